@@ -78,6 +78,12 @@ struct TextureManager {
   bool bind_cache_enabled = true;  // off only to measure what the cache saves
   long gl_binds = 0;               // glBindTexture calls sent, for measurements
 
+  // Raised where a texture of that kind could not be loaded; the frame loop tells the user once
+  // and clears the flag. Nothing in this program loads such textures.
+  bool missing_scenery = false;
+  bool missing_aircraft = false;
+  bool missing_other = false;
+
   TextureManager();
 };
 

@@ -1,0 +1,246 @@
+// One frame of the program, the top window with its layout, the time keeping that belongs to the
+// frame (click timing, activity, pulse colours), the tooltip and cursor overlays, and the
+// start-up progress screen.
+//
+// [SECTION] state   [SECTION] top window   [SECTION] time keeping   [SECTION] overlays
+// [SECTION] run_frame
+#include "gui/frame.h"
+
+#include <sys/select.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/alert.h"
+#include "app/clock.h"
+#include "app/reports.h"
+#include "app/shell.h"
+#include "app/x11/window.h"
+#include "gui/colours.h"
+#include "gui/draw.h"
+#include "gui/input.h"
+#include "gui/keys.h"
+#include "gui/text.h"
+#include "tex/texture_manager.h"
+
+// [SECTION] state ---------------------------------------------------------------------------------
+FrameState& frame_state() {
+  static FrameState state;
+  return state;
+}
+
+bool dialog_shown() { return frame_state().dialog != 0; }
+
+void set_frame_routine(std::function<void()> routine) {
+  frame_state().per_frame = std::move(routine);
+}
+
+void set_help_text(const std::string& text) { frame_state().help_text = text; }
+
+void reset_frame_state() {
+  FrameState& f = frame_state();
+  std::function<void()> routine = std::move(f.per_frame);
+  f = FrameState{};
+  f.per_frame = std::move(routine);
+  input() = InputState{};
+  focus_state() = FocusState{};
+}
+
+namespace {
+
+void draw_overlays(int number);
+
+// Layout size, title and dialog flag of the top windows; any other number gets the whole window.
+struct TopWindowLayout {
+  int number;
+  float width, height;
+  const char* title;
+};
+const TopWindowLayout top_window_layouts[] = {
+    {top_window_terms, 500, 300, "EULA"},
+    {top_window_alert, 420, 250, ""},
+    {top_window_modified, 700, 146, ""},
+    {top_window_chooser, 561, 474, ""},
+};
+
+}  // namespace
+
+// [SECTION] top window ----------------------------------------------------------------------------
+void set_top_window(int number) {
+  FrameState& f = frame_state();
+  const WindowState& w = window_state();
+  f.window_set_up = true;
+  draw_overlays(number);
+  setup_2d();
+
+  f.dialog = 0;
+  f.layout_width = float(w.window_width);
+  f.layout_height = float(w.window_height);
+  for (const TopWindowLayout& layout : top_window_layouts) {
+    if (layout.number != number) continue;
+    f.title = layout.title;
+    f.layout_width = layout.width;
+    f.layout_height = layout.height;
+    f.dialog = 1;
+  }
+
+  clear_focus();
+  begin_focus_frame();
+  close_popup_menu();
+  f.top_window = number;
+  set_layout_origin(f.layout_width, f.layout_height);
+
+  InputState& in = input();
+  in.held = false;
+  in.went_down = false;
+  in.wheel = 0;
+}
+
+// [SECTION] time keeping --------------------------------------------------------------------------
+namespace {
+
+// Click timing, activity and the pulsing colours, after the clocks have moved for this frame.
+void keep_frame_time() {
+  FrameState& f = frame_state();
+  InputState& in = input();
+  const float t = program_clock();
+
+  in.held_long = in.held && t > in.last_press_time + 0.25f;
+  in.double_press = in.went_down && t < in.last_press_time + 0.25f;
+  if (in.went_down) {
+    f.last_activity = t;
+    in.held = true;
+    in.last_press_time = t;
+    clear_focus();
+  }
+  if (in.went_up) {
+    in.held = false;
+    in.held_long = false;
+  }
+
+  if (std::fabs(in.mouse_x - f.previous_mouse_x) > 0.5f ||
+      std::fabs(in.mouse_y - f.previous_mouse_y) > 0.5f)
+    f.last_activity = t;
+  f.previous_mouse_x = in.mouse_x;
+  f.previous_mouse_y = in.mouse_y;
+
+  const float p = 0.7f + 0.3f * std::sin(20 * t);
+  f.pulse = p;
+  set_colour(79, p, p, p);
+  set_colour(80, p, 0.5f * p, 0);
+  set_colour(81, p, 0.3f * p, 0.3f * p);
+  set_colour(82, 0.3f * p, 0.3f * p, p);
+  set_colour(83, 0.2f * p, 0.8f * p, 0.2f * p);
+  set_colour(84, 0.7f * p, 0.7f * p, 0.2f * p);
+}
+
+// [SECTION] overlays ------------------------------------------------------------------------------
+void apply_cursor(int mode) {
+  FrameState& f = frame_state();
+  const WindowState& w = window_state();
+  const bool hide = mode == cursor_hidden;
+  if (hide == f.cursor_hidden || !w.display || !w.window) return;
+  if (hide)
+    XDefineCursor(w.display, w.window, make_blank_cursor(w.display, w.window));
+  else
+    XUndefineCursor(w.display, w.window);
+  XFlush(w.display);
+  f.cursor_hidden = hide;
+}
+
+void draw_overlays(int number) {
+  FrameState& f = frame_state();
+  f.help_text.clear();
+  if (program_clock() - f.last_activity > 10.0f && number == top_window_main)
+    f.cursor_mode = cursor_hidden;
+  if (number >= 993 && number <= 999) f.cursor_mode = cursor_default;
+  apply_cursor(f.cursor_mode);
+}
+
+// [SECTION] run_frame -----------------------------------------------------------------------------
+void wait_for_input() {
+  const WindowState& w = window_state();
+  if (!w.display) return;
+  const FrameState& f = frame_state();
+  long wait_us = 16000;
+  if (f.top_window == top_window_alert)
+    wait_us = 160000;
+  else if (f.use_max_cpu)
+    wait_us = 0;
+  // Events already read into Xlib's queue would not wake select.
+  if (XPending(w.display) > 0) return;
+  const int fd = ConnectionNumber(w.display);
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval timeout{0, wait_us};
+  select(fd + 1, &readable, nullptr, nullptr, &timeout);
+}
+
+Bool accept_every_event(Display*, XEvent*, XPointer) { return True; }
+
+void translate_pending_events() {
+  const WindowState& w = window_state();
+  if (!w.display) return;
+  XEvent event;
+  while (XCheckIfEvent(w.display, &event, accept_every_event, nullptr)) translate_event(event);
+}
+
+struct MissingTextureAlert {
+  bool TextureManager::*flag;
+  int line;
+  const char* line1;
+  const char* line2;
+};
+const MissingTextureAlert missing_texture_alerts[] = {
+    {&TextureManager::missing_scenery, 1556, "Some scenery textures could not be loaded.",
+     "This may be an installation problem or you may have a damaged add-on scenery package."},
+    {&TextureManager::missing_aircraft, 1557,
+     "Some textures for the aircraft you selected could not be loaded.",
+     "This may be an installation problem or you may have a damaged add-on aircraft package."},
+    {&TextureManager::missing_other, 1558, "Some textures could not be loaded.",
+     "This may be an installation problem.  Run the installer/updater again to get these missing "
+     "textures."},
+};
+
+void report_missing_textures() {
+  TextureManager& textures = tman();
+  for (const MissingTextureAlert& alert : missing_texture_alerts) {
+    if (!(textures.*alert.flag)) continue;
+    show_alert(0, alert.line1, alert.line2,
+               "Please see the log.txt file for a detailed list of missing files.", "", t_alert,
+               "ck_mnw", alert.line);
+    textures.*alert.flag = false;
+  }
+}
+
+}  // namespace
+
+void run_frame() {
+  FrameState& f = frame_state();
+  clear_frame_input_flags();
+  if (f.top_window == top_window_none) f.top_window = top_window_main;
+  if (!f.first_frame_done) {
+    f.first_frame_done = true;
+    set_top_window(f.top_window);
+  }
+
+  wait_for_input();
+  translate_pending_events();
+
+  if (f.top_window == top_window_main) {
+    drain_reports(true);
+    if (f.top_window == top_window_main) report_missing_textures();
+  }
+
+  clock_frame(f.top_window);
+  keep_frame_time();
+  f.cursor_mode = cursor_default;
+  begin_focus_frame();
+
+  if (!f.dialog && f.per_frame) f.per_frame();
+
+  draw_overlays(f.top_window);
+  end_frame();
+}

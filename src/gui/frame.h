@@ -1,0 +1,72 @@
+// The frame loop: one frame of waiting for X input, translating it, showing queued reports,
+// advancing the clocks, running the screen's per-frame routine unless a dialog is up, drawing the
+// tooltip, cursor and pop-up overlays and swapping the buffers. Also the top window (the screen
+// or dialog shown), its layout size and the origin that centres it in the window. Dialog loops
+// re-enter run_frame once per pass. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Top windows.
+enum : int {
+  top_window_none = -1,        // before the first frame
+  top_window_main = 0,         // the installer's main screen
+  top_window_terms = 1,        // the licence text, a closable dialog
+  top_window_alert = 995,      // the alert dialog
+  top_window_modified = 997,   // the modified-file question
+  top_window_chooser = 998,    // the folder chooser
+};
+
+// Values of the cursor mode.
+enum : int {
+  cursor_default = 0,
+  cursor_hidden = 2,
+};
+
+struct FrameState {
+  int top_window = top_window_none;
+  float layout_width = 1024, layout_height = 768;
+  int dialog = 0;             // 1 while a dialog is on top: no per-frame routine, no reports
+  std::string title;          // drawn by the screen background
+  bool window_set_up = false;  // a top window has been selected at least once
+  bool first_frame_done = false;
+
+  std::string help_text;  // set by the widget under the mouse this frame; emptied every frame
+  int cursor_mode = cursor_default;
+  bool cursor_hidden = false;  // what the window currently shows
+  float last_activity = 0;     // program clock of the last press or movement
+  float previous_mouse_x = 999, previous_mouse_y = 999;
+  float pulse = 1;  // 0.7 + 0.3 sin(20 t), also the caret's alpha
+
+  int use_max_cpu = 0;  // no wait for input: as many frames as the processor allows
+  std::function<void()> per_frame;  // the main screen's routine; none before it is set
+  int progress_calls = 0;           // start-up progress screens drawn so far
+};
+
+FrameState& frame_state();
+
+// One frame. Re-entered by dialog loops, which draw their content first.
+void run_frame();
+
+// Shows screen `number`: its layout size, origin, title and dialog flag, with the keyboard focus,
+// the pop-up menu, the held flag and the wheel reset.
+void set_top_window(int number);
+
+bool dialog_shown();
+
+// The routine run_frame calls on the main screen (the installer's logic and drawing).
+void set_frame_routine(std::function<void()> routine);
+
+// The tooltip text for this frame; widgets call it while the mouse is over them.
+void set_help_text(const std::string& text);
+
+// The start-up progress screen, one frame drawn and swapped; a negative fraction counts calls.
+// Does nothing before a top window has been selected.
+void show_progress(const std::string& message, float fraction = -1);
+
+// Where the start-up progress screens send users.
+constexpr const char* maker_host_name = "www.corvane.example";
+
+// Forgets the frame state and the input state between tests (the window stays).
+void reset_frame_state();
