@@ -18,6 +18,7 @@
 #include "files/zip.h"
 #include "installer/entry.h"
 #include "installer/executor.h"
+#include "installer/free_space.h"
 #include "installer/frontend.h"
 #include "installer/scan.h"
 #include "installer/server_list.h"
@@ -101,9 +102,11 @@ void frame_screen_values() {
     s.shown_download_kb = s.download_kb_total;
     s.free_space_kb = -1;
     if (s.phase != phase_fetching && s.install_kb_total != 0) {
+      s.free_space_kb = destination_free_space().kilobytes(s.dest_dir_path);
       s.install_size_text = size_text(s.shown_install_kb);
       s.free_space_text = size_text(s.free_space_kb);
     }
+    s.install_allowed = install_allowed_for(s.free_space_kb, s.shown_install_kb);
   } else if (s.run_state == run_installing) {
     update_shown_fraction(frame_step());
   }
@@ -244,6 +247,7 @@ void message_lines(ScreenLine lines[3]) {
   } else {
     lines[0].text = "You are about to install " + s.install_size_text + " of files to get " +
                     s.release_name + ".";
+    free_space_lines(s.free_space_kb, s.shown_install_kb, lines[1], lines[2]);
   }
   if (s.server_trouble) {
     lines[0] = {"I can NOT download the file '" + s.failed_file + "'!", 69};

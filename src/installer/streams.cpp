@@ -20,6 +20,9 @@ namespace {
 
 bool step_finished_item = false;
 
+// The kilobytes installed by the latest run as they stood when it ended.
+float ended_run_installed_kb = 0;
+
 int item_count() { return static_cast<int>(manifest().groups.size()); }
 
 }  // namespace
@@ -168,10 +171,14 @@ int executor_step() {
 
   // A failed item ends the run as failed, even when it was the last one: the run is then not
   // complete, and the destination keeps its name.
-  if (s.install_error) return s.install_error;
+  if (s.install_error) {
+    ended_run_installed_kb = st.kb_installed;
+    return s.install_error;
+  }
   for (int slot = 0; slot < stream_slots; ++slot)
     if (st.slot_active[slot] && st.slot_item[slot] < count) return 0;
 
+  ended_run_installed_kb = st.kb_installed;
   st.install_complete = 1;
   finish_run();
   return 1;
@@ -217,13 +224,30 @@ std::string progress_file_line() {
   }
 }
 
+namespace {
+
+std::string overall_line(float fraction, float installed_kb) {
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%4.1f", static_cast<double>(fraction) * 100);
+  return std::string(percent) + "% done with the internet install, having installed " +
+         size_text(installed_kb) + " of " + session().install_size_text +
+         " for the internet install.";
+}
+
+}  // namespace
+
 std::string progress_overall_line() {
   const InstallerSession& s = session();
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%4.1f", static_cast<double>(s.shown_fraction) * 100);
-  return std::string(percent) + "% done with the internet install, having installed " +
-         size_text(s.stream_state.kb_installed) + " of " + s.install_size_text +
-         " for the internet install.";
+  return overall_line(s.shown_fraction, s.stream_state.kb_installed);
+}
+
+std::string ended_run_overall_line() {
+  const InstallerSession& s = session();
+  const float installed = ended_run_installed_kb;
+  // An item fetched again after a failed download counts twice, so the share is capped.
+  const float fraction =
+      s.shown_install_kb > 0 ? std::clamp(installed / s.shown_install_kb, 0.0f, 1.0f) : 1.0f;
+  return overall_line(fraction, installed);
 }
 
 std::string progress_time_line() {

@@ -36,3 +36,8 @@ void update_shown_fraction(float dt);
 std::string progress_file_line();
 std::string progress_overall_line();
 std::string progress_time_line();
+
+// The overall line of the latest run that ended, complete or failed, with the totals it
+// finished on: the smoothed fraction shown during the run has not caught up by then, and the
+// reset that follows the end clears the live counters.
+std::string ended_run_overall_line();

@@ -15,6 +15,7 @@
 #include "app/clock.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "installer/free_space.h"
 #include "installer/manifest.h"
 #include "installer/phases.h"
 #include "installer/session.h"
@@ -255,11 +256,22 @@ void print_plan(TerminalFrontend& front) {
                    size_text(s.install_kb_total) + " to install.");
 }
 
+// The screen's message lines, without the window's invitation to click Install: here the
+// install goes on by itself.
 void print_message_lines(TerminalFrontend& front) {
   ScreenLine lines[3];
   message_lines(lines);
   for (const ScreenLine& line : lines)
-    if (!line.text.empty()) front.print_new_line(line.text);
+    if (!line.text.empty() && line.text != enough_space_text) front.print_new_line(line.text);
+}
+
+// The free space of the destination's drive, and the refusal when the install does not fit.
+void print_free_space(TerminalFrontend& front) {
+  const InstallerSession& s = session();
+  ScreenLine space, verdict;
+  if (!free_space_lines(s.free_space_kb, s.shown_install_kb, space, verdict)) return;
+  front.print_line(space.text);
+  if (!s.install_allowed) front.print_line(verdict.text);
 }
 
 double seconds_since(uint64_t start) { return (microsecond_clock() - start) * 1e-6; }
@@ -279,10 +291,12 @@ int before_install(TerminalFrontend& front) {
   const TerminalOptions& options = front.options();
   if (options.dry_run) {
     print_plan(front);
+    print_free_space(front);
     return exit_complete;
   }
   print_message_lines(front);
   if (s.install_kb_total <= 0) return exit_complete;
+  if (!s.install_allowed) return exit_failed;
 
   const bool cancels_on_modified = options.modified == ModifiedPolicy::cancel ||
                                    (options.modified == ModifiedPolicy::ask && !front.can_ask());
@@ -357,6 +371,9 @@ int run_terminal_update(TerminalFrontend& front) {
     }
 
     if (s.run_state == run_ended) {
+      // The smoothed fraction lags behind the counters; the last progress line gives the run's
+      // finished totals instead.
+      front.print_new_line(ended_run_overall_line());
       print_message_lines(front);
       return s.install_error ? exit_failed : exit_complete;
     }

@@ -131,6 +131,42 @@ TEST_F(StreamRunTest, EndOfTheRun) {
   EXPECT_EQ(session().stream_state.install_complete, 0);
 }
 
+// The reset that follows the end of a run clears the counters, and the fraction shown during the
+// run lags behind them; the line of the ended run keeps what the run finished on.
+TEST_F(StreamRunTest, EndedRunLineGivesTheFinishedTotals) {
+  struct Case {
+    const char* label;
+    int install_error;
+    float installed_kb;
+    const char* line;
+  } cases[] = {
+      {"complete", 0, 39900,
+       "100.0% done with the internet install, having installed 39.9 Meg of 39.9 Meg for the "
+       "internet install."},
+      {"failed half way", 1, 20000,
+       "50.1% done with the internet install, having installed 20.0 Meg of 39.9 Meg for the "
+       "internet install."},
+      // Items fetched again after a failed download count twice; the share stops at the whole.
+      {"retried items", 0, 45000,
+       "100.0% done with the internet install, having installed 45.0 Meg of 39.9 Meg for the "
+       "internet install."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    InstallerSession& s = session();
+    plan(0, false);
+    s.install_size_text = "39.9 Meg";
+    s.shown_install_kb = 39900;
+    s.install_error = c.install_error;
+    reset_streams();
+    s.shown_fraction = 0.711f;
+    s.stream_state.kb_installed = c.installed_kb;
+    ASSERT_NE(executor_step(), 0);
+    reset_streams();
+    EXPECT_EQ(ended_run_overall_line(), c.line);
+  }
+}
+
 TEST_F(StreamRunTest, ResetPreparesANewRun) {
   test_support::TempDir dest;
   ASSERT_TRUE(dest.ok());

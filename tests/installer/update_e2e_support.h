@@ -121,12 +121,16 @@ class Workspace {
     return "--pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int=" + std::to_string(nginx_->port());
   }
 
+  // The shell command that runs velmora-update on `destination` with no terminal.
+  std::string update_command(const std::string& destination, const std::string& options) const {
+    return "cd " + shell_quoted(root_) + " && env HOME=" + shell_quoted(home()) + " " + build_dir() +
+           "/velmora-update -path " + shell_quoted(destination) + " " + proxy_options() + " " +
+           options + " </dev/null";
+  }
+
   // Runs velmora-update on `destination` with no terminal; returns its exit status.
   int update(const std::string& destination, const std::string& options, std::string* output) {
-    return run("cd " + shell_quoted(root_) + " && env HOME=" + shell_quoted(home()) + " " + build_dir() +
-                   "/velmora-update -path " + shell_quoted(destination) + " " + proxy_options() + " " +
-                   options + " </dev/null",
-               output);
+    return run(update_command(destination, options), output);
   }
 
   std::string access_log() const { return read_file(nginx_->access_log()); }

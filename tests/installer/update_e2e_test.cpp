@@ -3,6 +3,8 @@
 // and locally modified files, the dry run, and servers that refuse connections.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "update_e2e_support.h"
 
 namespace {
@@ -37,6 +39,11 @@ TEST_F(UpdateE2ETest, FreshInstallMatchesTheSourceAndTakesTheReleaseName) {
   std::string output;
   ASSERT_EQ(work_.update(dest, "--accept-terms --timeout=20", &output), 0) << output;
   EXPECT_NE(output.find("Installation Complete!"), std::string::npos) << output;
+  // The last progress line gives the finished totals, not the lagging fraction shown last.
+  const size_t last_progress = output.rfind("% done with the internet install");
+  ASSERT_NE(last_progress, std::string::npos) << output;
+  const size_t line_start = output.rfind('\n', last_progress) + 1;
+  EXPECT_EQ(output.substr(line_start, last_progress - line_start), "100.0") << output;
 
   const std::string installed = work_.root() + "dest/" + release_a;
   EXPECT_FALSE(e2e::fs::exists(dest));
@@ -53,6 +60,38 @@ TEST_F(UpdateE2ETest, FreshInstallMatchesTheSourceAndTakesTheReleaseName) {
   ASSERT_EQ(work_.update(installed + "/", "--timeout=20", &output), 0) << output;
   EXPECT_NE(output.find("Your copy of Velmora is already the latest version."), std::string::npos)
       << output;
+}
+
+// A drive smaller than the release: velmora-update says how much room there is and refuses
+// before creating or fetching anything. The small drive is a 1 MB tmpfs in a mount namespace
+// of the test's own.
+TEST_F(UpdateE2ETest, DriveTooSmallForTheReleaseIsRefused) {
+  if (e2e::run("unshare -rm true") != 0) GTEST_SKIP() << "no mount namespace for a small drive";
+  ASSERT_EQ(work_.write_server_list(release_a, {"dl1.velmora.example"}), 0);
+  const std::string small = work_.root() + "small";
+  e2e::fs::create_directories(small);
+  const std::string dest = small + "/Games/Velmora 9/";
+
+  std::string output;
+  const std::string on_small_drive =
+      "mount -t tmpfs -o size=1m tmpfs " + e2e::shell_quoted(small) + " && { " +
+      work_.update_command(dest, "--accept-terms --timeout=20") + "; status=$?; echo \"left on the "
+      "drive: [$(ls -A " + e2e::shell_quoted(small) + ")]\"; exit $status; }";
+  ASSERT_EQ(e2e::run("unshare -rm sh -c " + e2e::shell_quoted(on_small_drive), &output), 1)
+      << output;
+  EXPECT_NE(output.find("You have 1.0 Meg of drive space available for the selected directory."),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("You don't have enough disk space to install this!"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("left on the drive: []"), std::string::npos) << output;
+  // Only the server list and the manifest were fetched: no payload.
+  std::istringstream log(work_.access_log());
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("directory.txt.zip") != std::string::npos) continue;
+    EXPECT_EQ(line.find(".zip "), std::string::npos) << line;
+    EXPECT_EQ(line.find(".7z "), std::string::npos) << line;
+  }
 }
 
 TEST_F(UpdateE2ETest, ServerThatRefusesConnectionsIsPassedOver) {
@@ -181,6 +220,9 @@ TEST_F(UpdateOfAnInstallationTest, DryRunPrintsThePlanAndChangesNothing) {
   std::string output;
   ASSERT_EQ(work_.update(dest, "--dry-run --timeout=20", &output), 0) << output;
   EXPECT_EQ(tree_files(dest), before);
+  EXPECT_NE(output.find(" of drive space available for the selected directory."),
+            std::string::npos)
+      << output;
   for (const std::string& name : changed_)
     EXPECT_NE(output.find("fetch               Velmora 9/" + name), std::string::npos) << output;
   EXPECT_NE(output.find("delete              Velmora 9/" + removed_[1]), std::string::npos)
