@@ -6,8 +6,14 @@
 set(VELMORA_ARTWORK_DIR ${CMAKE_BINARY_DIR}/artwork)
 file(MAKE_DIRECTORY ${VELMORA_ARTWORK_DIR})
 
-file(GLOB VELMORA_ARTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/artgen/*.cpp)
-add_executable(velmora-artgen ${VELMORA_ARTGEN_SOURCES})
+add_executable(velmora-artgen
+  ${CMAKE_SOURCE_DIR}/tools/artgen/artgen.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/background.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/canvas.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/font.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/gui_skin.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/installer_skin.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/png.cpp)
 target_link_libraries(velmora-artgen PRIVATE ZLIB::ZLIB)
 # The generator draws the font to the program's own width table (src/gui/font_widths.h).
 target_include_directories(velmora-artgen PRIVATE ${CMAKE_SOURCE_DIR}/src)

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/shell.h"
-#include "app/x11/startup.h"
+#include "gui/window_startup.h"
 #include "installer/entry.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include "support/xvfb.h"
 
 TEST(Gallery, WritesThePngOfTheWindow) {
-  XvfbServer server;
+  XvfbServer& server = program_xvfb();
   ASSERT_TRUE(server.running());
   const test_support::TempDir dir("velmora-gallery");
   ASSERT_TRUE(dir.ok());

@@ -1,12 +1,11 @@
-// One private Xvfb server and the program's window with its GL context for a whole test program,
-// plus small helpers to read back what a frame drew.
+// The program's window with its GL context on the test program's one Xvfb server, for the whole
+// test program, plus small helpers to read back what a frame drew.
 #pragma once
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "app/x11/gl_caps.h"
@@ -17,8 +16,7 @@
 class GlWindowEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    server_ = std::make_unique<XvfbServer>(1280, 1024);
-    ASSERT_TRUE(server_->running()) << "Xvfb did not start";
+    ASSERT_TRUE(program_xvfb().running()) << "Xvfb did not start";
     ASSERT_TRUE(apply_window_size(window_size_startup));
     ASSERT_EQ(create_window(), 1);
     init_2d_layout();
@@ -30,13 +28,7 @@ class GlWindowEnvironment : public ::testing::Environment {
     gl_caps().max_texture_size = max_size;
     gl_caps().tex_clamp_avail = true;
   }
-  void TearDown() override {
-    destroy_window();
-    server_.reset();
-  }
-
- private:
-  std::unique_ptr<XvfbServer> server_;
+  void TearDown() override { destroy_window(); }
 };
 
 // RGBA pixels of the back buffer, bottom row first.

@@ -1,9 +1,14 @@
-// Starts a private Xvfb server (Mesa's software GL behind it) on a display number the server picks
-// itself, points DISPLAY at it, and stops it again when the object goes away.
+// Private Xvfb servers for the display tests (Mesa's software GL behind them).
+//
+// A display test program runs as one process (see the test table in CMakeLists.txt), and its tests
+// share one server: `program_xvfb()` starts it on first use and it stops when the program exits.
+// `XvfbServer` itself starts a server of a given screen size for the few tests that need their
+// own; it points DISPLAY at it while it lives and restores the previous DISPLAY afterwards.
 #pragma once
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +18,20 @@
 class XvfbServer {
  public:
   explicit XvfbServer(int width = 1280, int height = 1024, int depth = 24) {
+    if (const char* display = std::getenv("DISPLAY")) {
+      had_display_ = true;
+      previous_display_ = display;
+    }
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     const std::string fd_text = std::to_string(fds[1]);
+    owner_ = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A test program that crashes must not leave its server behind.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
              "-nolisten", "tcp", "-noreset", "+extension", "GLX", static_cast<char*>(nullptr));
@@ -52,13 +64,30 @@ class XvfbServer {
 
  private:
   void stop() {
-    if (pid_ > 0) {
+    // A forked child (a death test) that exits normally must leave its parent's server alone.
+    if (pid_ > 0 && getpid() == owner_) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+      if (running()) {
+        if (had_display_)
+          setenv("DISPLAY", previous_display_.c_str(), 1);
+        else
+          unsetenv("DISPLAY");
+      }
     }
+    pid_ = -1;
+    display_.clear();
   }
 
   pid_t pid_ = -1;
+  pid_t owner_ = -1;
   std::string display_;
+  bool had_display_ = false;
+  std::string previous_display_;
 };
+
+// The one server of this test program, 1280 by 1024, started by the first test that asks for it.
+inline XvfbServer& program_xvfb() {
+  static XvfbServer server;
+  return server;
+}

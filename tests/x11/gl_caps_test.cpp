@@ -1,5 +1,6 @@
 // GL capability detection: the version rule, capability flags from fake GL answers (missing entry
-// points, dependencies, command-line switches), the alerts, and the report a real context logs.
+// points, dependencies, command-line switches) and the alerts. The report of a real context is in
+// gl_context_test.cpp, which needs a display.
 #include <gtest/gtest.h>
 
 #include "app/x11/gl_caps.h"
@@ -13,9 +14,7 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/shell.h"
-#include "app/x11/window.h"
 #include "support/files.h"
-#include "support/xvfb.h"
 
 namespace {
 
@@ -187,29 +186,6 @@ TEST_F(Detect, HardwareWithoutMultitexturing) {
   const std::string log = test_support::read_file(dir_ / "Log.txt");
   EXPECT_NE(log.find("First, try updating your graphics drivers."), std::string::npos);
   EXPECT_NE(log.find(maker_support_address), std::string::npos) << "the last line says where to write";
-}
-
-TEST_F(Detect, RealContextReport) {
-  XvfbServer server;
-  ASSERT_TRUE(server.running());
-  // The window lives in a child so that this program keeps no GL state.
-  EXPECT_EXIT(
-      {
-        if (!apply_window_size(window_size_startup) || create_window() != 1) std::_Exit(2);
-        log_open(dir_ / "Log.txt");
-        detect_gl(gl_caps());
-        log_close();
-        std::_Exit(gl_caps().max_texture_size > 0 ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
-  const std::string log = test_support::read_file(dir_ / "Log.txt");
-  for (const char* line :
-       {"OpenGL Vendor    : ", "OpenGL Render    : llvmpipe", "OpenGL Version   : ",
-        "OpenGL Extensions: GL_", "GLX Extensions: ", "tex_clamp_avail  : 1\n",
-        "vbo_avail        : 1\n", "threaded_avail   : 0\n", "first-gen shaders: ",
-        "max tex units    : ", "max iso filtering: ", "max texture size : ", "max point size   : "})
-    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
-  EXPECT_NE(log.find(" Mesa "), std::string::npos) << "version string with its number";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(InstallerProgram, StartsUpThenSaysTheMainScreenIsMissing) {
-  XvfbServer xvfb;
+  XvfbServer& xvfb = program_xvfb();
   ASSERT_TRUE(xvfb.running());
   test_support::TempDir home("velmora-installer-home");
   ASSERT_TRUE(home.ok());

@@ -1,5 +1,5 @@
 // Start-up of the window program around the core's display-free steps.
-#include "app/x11/startup.h"
+#include "gui/window_startup.h"
 
 #include "app/alert.h"
 #include "app/shell.h"
