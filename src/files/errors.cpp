@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "app/log.h"
+
 namespace {
 
 struct ErrorSentence {
@@ -77,6 +79,9 @@ constexpr ErrorSentence error_sentences[] = {
 // Unknown codes are formatted here; main thread only, like the alerts that show the text.
 char unknown_error_buffer[64];
 
+// The capture of this thread, when one is active.
+thread_local FileDiagnostics* capture = nullptr;
+
 }  // namespace
 
 std::string error_text(int code) {
@@ -90,11 +95,26 @@ std::string error_text(int code) {
 
 LastError& last_error() {
   static LastError the_last_error;
-  return the_last_error;
+  return capture != nullptr ? capture->where : the_last_error;
 }
 
 void note_failure(const char* file, int line) {
   LastError& record = last_error();
   record.file = file;
   record.line = line;
+  if (capture != nullptr) capture->failed = true;
 }
+
+DiagnosticsCapture::DiagnosticsCapture(FileDiagnostics& record) {
+  record.lines.setf(std::ios::fixed, std::ios::floatfield);  // as the log writes numbers
+  capture = &record;
+}
+DiagnosticsCapture::~DiagnosticsCapture() { capture = nullptr; }
+
+void adopt_diagnostics(const FileDiagnostics& record) {
+  const std::string lines = record.lines.str();
+  if (!lines.empty()) app_log() << lines;
+  if (record.failed) last_error() = record.where;
+}
+
+std::ostream& file_log() { return capture != nullptr ? capture->lines : app_log(); }

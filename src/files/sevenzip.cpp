@@ -35,8 +35,10 @@ std::string entry_name(struct archive_entry* entry) {
 }
 
 // Decodes the current entry's data into `file`; a write failure is the program's short-write
-// code.
-int copy_data(struct archive* reader, EntryFile& file) {
+// code. Data passing `limit` bytes stops the entry as damaged before the excess is written; a
+// raised `stop` ends it with ECANCELED.
+int copy_data(struct archive* reader, EntryFile& file, uint64_t limit,
+              const std::atomic<bool>* stop) {
   static const char zeros[4096] = {};
   int64_t written = 0;
   for (;;) {
@@ -46,6 +48,11 @@ int copy_data(struct archive* reader, EntryFile& file) {
     int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) return 0;
     if (status != ARCHIVE_OK) return decoder_failure(reader, __LINE__);
+    if (stop != nullptr && stop->load()) return ECANCELED;
+    if (offset < 0 || static_cast<uint64_t>(offset) + size > limit) {
+      note_failure(source_tag, __LINE__);
+      return err_archive_damaged;
+    }
     // Holes between blocks are zeros.
     while (written < offset) {
       size_t gap = static_cast<size_t>(std::min<int64_t>(offset - written, sizeof zeros));
@@ -82,7 +89,7 @@ int expand_entries(struct archive* reader, ArchiveOutput& output, const ExpandOp
     } else {
       EntryFile file;
       result = file.begin(output, name, wants_signature(options));
-      if (result == 0) result = copy_data(reader, file);
+      if (result == 0) result = copy_data(reader, file, options.max_file_bytes, options.stop);
       if (result == 0) result = finish_entry_file(file, options);
     }
     if (result != 0) return result;

@@ -9,11 +9,11 @@
 #include <unzip.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
-#include "app/log.h"
 #include "files/archive_output.h"
 #include "files/errors.h"
 #include "files/paths.h"
@@ -36,17 +36,22 @@ struct ZipEntry {
 // archive's closing line names the entry writer.
 void log_entry_failure(const char* what, int result, const std::string& target, int line) {
   const LastError& where = last_error();
-  app_log() << what << result << ". file = " << where.file << " line = " << where.line
+  file_log() << what << result << ". file = " << where.file << " line = " << where.line
             << ". inFile=" << target << ".\n";
   note_failure(source_tag, line);
 }
 
 // [SECTION] entries ---------------------------------------------------------------------------
 
+// Some writers (Info-ZIP with zip64 headers, as from a pipe or with -fz) leave this in the
+// 32-bit size field, and minizip reports it as the size. It means "not recorded here".
+constexpr uint64_t size_not_recorded = 0xFFFFFFFFu;
+
 // Reads the current entry to its end (minizip checks the CRC only then) into `file`, or into
-// `text` when `file` is null. Closing the entry reports a CRC mismatch.
+// `text` when `file` is null. Closing the entry reports a CRC mismatch. An entry that passes
+// `limit` bytes is stopped as damaged before the excess is written.
 int read_entry(unzFile zip, const ZipEntry& entry, std::vector<char>& buffer, EntryFile* file,
-               std::string* text) {
+               std::string* text, uint64_t limit, const std::atomic<bool>* stop) {
   int result = unzOpenCurrentFile(zip);
   if (result != UNZ_OK) {
     note_failure(source_tag, __LINE__);
@@ -62,6 +67,15 @@ int read_entry(unzFile zip, const ZipEntry& entry, std::vector<char>& buffer, En
     }
     if (count == 0) break;
     total += static_cast<unsigned>(count);
+    if (stop != nullptr && stop->load()) {
+      unzCloseCurrentFile(zip);
+      return ECANCELED;
+    }
+    if (total > limit) {
+      note_failure(source_tag, __LINE__);
+      unzCloseCurrentFile(zip);
+      return err_archive_damaged;
+    }
     if (file != nullptr) {
       result = file->write(buffer.data(), static_cast<size_t>(count));
     } else if (text->size() + static_cast<size_t>(count) > max_link_text) {
@@ -75,7 +89,7 @@ int read_entry(unzFile zip, const ZipEntry& entry, std::vector<char>& buffer, En
       return result;
     }
   }
-  if (total < entry.info.uncompressed_size) {
+  if (entry.info.uncompressed_size != size_not_recorded && total < entry.info.uncompressed_size) {
     note_failure(source_tag, __LINE__);
     unzCloseCurrentFile(zip);
     return err_zip_read;
@@ -103,7 +117,8 @@ int write_file(unzFile zip, const ZipEntry& entry, ArchiveOutput& output,
                std::vector<char>& buffer, const ExpandOptions& options) {
   EntryFile file;
   int result = file.begin(output, entry.name, wants_signature(options));
-  if (result == 0) result = read_entry(zip, entry, buffer, &file, nullptr);
+  if (result == 0) result = read_entry(zip, entry, buffer, &file, nullptr, options.max_file_bytes,
+                                       options.stop);
   const uLong attributes = entry.info.external_fa;
   if (result == 0 && attributes != 0) {
     // The upper half holds a Unix mode only when the archive was made on a Unix-like system;
@@ -121,7 +136,8 @@ int write_file(unzFile zip, const ZipEntry& entry, ArchiveOutput& output,
 int write_link(unzFile zip, const ZipEntry& entry, ArchiveOutput& output,
                std::vector<char>& buffer) {
   std::string link_text;
-  int result = read_entry(zip, entry, buffer, nullptr, &link_text);
+  // A link text has its own, much smaller bound (max_link_text, checked while reading).
+  int result = read_entry(zip, entry, buffer, nullptr, &link_text, UINT64_MAX, nullptr);
   if (result == 0) {
     result = output.make_link(entry.name, link_text);
     // A link that cannot be made is -1; a name that would leave the folder keeps its own code.
@@ -169,12 +185,12 @@ int expand_entries(unzFile zip, const std::string& full_folder, const ExpandOpti
   for (;;) {
     result = current_entry(zip, entry);
     if (result != UNZ_OK) {
-      app_log() << "unzGetCurrentFileInfo err != UNZ_OK! err=" << result << "\n";
+      file_log() << "unzGetCurrentFileInfo err != UNZ_OK! err=" << result << "\n";
       return result == UNZ_END_OF_LIST_OF_FILE ? 0 : result;
     }
     result = expand_entry(zip, entry, output, buffer, options);
     if (result != 0) {
-      app_log() << "UNZIP zip_to_file failed with err=" << result << "\n";
+      file_log() << "UNZIP zip_to_file failed with err=" << result << "\n";
       return result;
     }
     result = unzGoToNextFile(zip);
@@ -194,7 +210,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_folder,
   unzFile zip = unzOpen64(full_zip.c_str());
   int result = 0;
   if (zip == nullptr) {
-    app_log() << "OK I am about to report that I could not open a zip file for extraction!\n"
+    file_log() << "OK I am about to report that I could not open a zip file for extraction!\n"
               << "That incoming file is " << zip_path << "\n"
               << "In c-form, it is " << zip_path << "\n"
               << "The size is " << zip_path.size() << "\n";
@@ -206,7 +222,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_folder,
   }
   if (result != 0) {
     const LastError& where = last_error();
-    app_log() << "Zip to file failed with error err = " << result << ". file = " << where.file
+    file_log() << "Zip to file failed with error err = " << result << ". file = " << where.file
               << " line = " << where.line << ". zip_file=" << zip_path
               << ", out_directory=" << out_folder << ".\n";
   }

@@ -1,5 +1,5 @@
-// The install executor: item names, deletion, payload expansion with its release check, the
-// release's folders and the end-of-run clean-up and rename.
+// The install executor: item names, deletion, payload expansion with its release check (as a
+// job for the worker pool), the release's folders and the end-of-run clean-up and rename.
 //
 // [SECTION] Item names and the path guard
 // [SECTION] Item operations
@@ -8,14 +8,23 @@
 // [SECTION] finish_run
 #include "installer/executor.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <vector>
 
 #include "app/alert.h"
 #include "app/log.h"
+#include "app/threads.h"
 #include "files/errors.h"
 #include "files/paths.h"
 #include "files/sevenzip.h"
@@ -90,7 +99,8 @@ void delete_item(const ManifestEntry& entry) {
     folder = std::move(parent);
   }
 
-  if (result != 0)
+  // A file that is already gone is what this item wants.
+  if (result != 0 && result != ENOENT)
     show_alert(0, "Could not delete a file that I no longer want to have!", error_text(result),
                path, "", t_exit, source_tag, __LINE__);
 }
@@ -101,14 +111,40 @@ void pass_over_item(const ManifestEntry& entry) {
 
 // ---- [SECTION] Payload expansion -------------------------------------------------------------------
 
+// One payload's expansion and check, with everything it needs fixed before it starts, so that it
+// can run on any thread: it touches only files and this record, never the session or the log.
+class PayloadJob {
+ public:
+  // Inputs.
+  std::string archive;
+  std::string destination;
+  std::string unpack_folder;     // private folder beside the destination; empty: expand in place
+  std::string wanted_signature;  // used with an unpack folder
+  uint64_t max_file_bytes = unannounced_file_limit;
+  std::atomic<bool> stop{false};
+
+  // Results, read once the job has ended.
+  int result = 0;
+  int deleted = 0;               // result of deleting the archive
+  std::string deleted_path;      // the archive's path as delete_file reports it
+  FileDiagnostics diagnostics;   // the file layer's lines and last-error record
+  std::future<void> ended;
+
+  void run();
+
+ private:
+  int expand();
+};
+
 namespace {
 
-// A verified payload is unpacked into this private folder beside its target, and only the
-// release's file, once its signature has been checked, is moved over the target. Whatever else
-// an archive holds (links, folders, other files) never reaches the destination, so a payload can
-// neither leave a wrong file in place of the old one nor plant a link that a later item would
-// write or delete through. The leading "." keeps it out of folder listings.
-const char* const unpack_folder_name = ".velmora-unpack/";
+// A verified payload is unpacked into a private folder beside its target (one per stream slot,
+// so parallel expansions into one folder stay apart), and only the release's file, once its
+// signature has been checked, is moved over the target. Whatever else an archive holds (links,
+// folders, other files) never reaches the destination, so a payload can neither leave a wrong
+// file in place of the old one nor plant a link that a later item would write or delete
+// through. The leading "." keeps it out of folder listings.
+std::string unpack_folder_name(int slot) { return ".velmora-unpack-" + std::to_string(slot) + "/"; }
 
 // Removes an unpack folder and everything in it without following links (the trailing "/" is
 // dropped first, since it would make a link to a folder count as that folder).
@@ -119,71 +155,147 @@ void remove_unpack_folder(const std::string& folder) {
   std::filesystem::remove_all(full, ignored);
 }
 
-// Expands `archive` next to `destination`, reports a failure, logs and deletes the archive.
-// With `wanted_signature`, the payload must hold exactly the release's file: a file with
-// another signature, or one landing elsewhere, is refused before it replaces anything.
-int expand_payload(const std::string& archive, const std::string& destination,
-                   const std::string* wanted_signature) {
-  InstallerSession& s = session();
-  const std::string out_folder = parent_folder(destination);
-  const std::string unpack_folder =
-      wanted_signature ? out_folder + unpack_folder_name : out_folder;
-  const std::string unpacked_file = unpack_folder + last_component(destination);
-  const std::string unpacked_full = base_folder_prefix() + unpacked_file;  // as expansions report it
+// Readable while payload jobs have ended since it was last cleared.
+int wakeup_fd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
 
+void signal_job_end() {
+  const uint64_t one = 1;
+  if (wakeup_fd() >= 0 && write(wakeup_fd(), &one, sizeof one) < 0) {
+    // A full counter is still readable, which is all a waiter needs.
+  }
+}
+
+}  // namespace
+
+int PayloadJob::expand() {
   ExpandOptions options;
+  options.max_file_bytes = max_file_bytes;
+  options.stop = &stop;
+  const bool checked = !unpack_folder.empty();
+  const std::string out_folder = checked ? unpack_folder : parent_folder(destination);
+  const std::string unpacked_full =
+      base_folder_prefix() + out_folder + last_component(destination);  // as expansions report it
   bool destination_written = false;
-  if (wanted_signature) {
+  if (checked) {
     options.accept = [&](const ExpandedFile& file) {
-      if (file.path != unpacked_full || file.signature != *wanted_signature)
+      if (file.path != unpacked_full || file.signature != wanted_signature)
         return static_cast<int>(err_release_mismatch);
       destination_written = true;
       return 0;
     };
-  }
-
-  int result = 0;
-  if (wanted_signature) {
     remove_unpack_folder(unpack_folder);  // what an interrupted run may have left
-    result = make_folder(unpack_folder);
+    const int made = make_folder(unpack_folder);
+    if (made != 0) return made;
   }
   const bool is_7z = archive.size() >= 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
-  if (result == 0)
-    result = is_7z ? sevenzip_to_folder(archive, unpack_folder, options)
-                   : zip_to_file(archive, unpack_folder, options);
-  if (wanted_signature) {
-    if (result == 0 && !destination_written) result = err_release_mismatch;
-    if (result == 0 &&
+  int code = is_7z ? sevenzip_to_folder(archive, out_folder, options)
+                   : zip_to_file(archive, out_folder, options);
+  if (checked) {
+    if (code == 0 && !destination_written) code = err_release_mismatch;
+    // Once asked to stop, the old file stays as it is.
+    if (code == 0 && stop.load()) code = ECANCELED;
+    if (code == 0 &&
         std::rename(unpacked_full.c_str(), (base_folder_prefix() + destination).c_str()) != 0)
-      result = errno;
+      code = errno;
     remove_unpack_folder(unpack_folder);
   }
+  return code;
+}
 
-  if (result != 0) {
+void PayloadJob::run() {
+  {
+    DiagnosticsCapture capture(diagnostics);
+    result = expand();
+    deleted_path = archive;
+    deleted = delete_file(deleted_path);
+  }
+  signal_job_end();
+}
+
+namespace {
+
+// Submits `job` to the worker pool (or runs it here without workers).
+PayloadJobPtr submit_payload_job(PayloadJobPtr job) {
+  PayloadJob* running = job.get();
+  job->ended = submit_job([running] { running->run(); });
+  return job;
+}
+
+// The main thread's part of a payload once its job has ended: the job's diagnostics, then the
+// report and log lines of the expansion and of the archive's deletion. Returns the result.
+int report_payload(PayloadJob& job) {
+  InstallerSession& s = session();
+  if (job.ended.valid()) wait_job(job.ended);
+  adopt_diagnostics(job.diagnostics);
+  if (job.result != 0) {
     s.install_error = 1;
-    show_alert(0, "The installer cannot extract a file.", "Error: " + error_text(result),
-               "Compressed File: " + archive, "Destination: " + destination, t_alert,
+    show_alert(0, "The installer cannot extract a file.", "Error: " + error_text(job.result),
+               "Compressed File: " + job.archive, "Destination: " + job.destination, t_alert,
                source_tag, __LINE__);
   }
-  if (s.log_actions)
-    app_log() << "EXPANDING file " << destination << ", with result=" << result << ".\n";
-
-  std::string archive_path = archive;
-  const int deleted = delete_file(archive_path);
-  if (s.log_actions)
-    app_log() << "DELETING  file " << archive_path << ", with result=" << deleted << ".\n";
-  return result;
+  if (s.log_actions) {
+    app_log() << "EXPANDING file " << job.destination << ", with result=" << job.result << ".\n";
+    app_log() << "DELETING  file " << job.deleted_path << ", with result=" << job.deleted
+              << ".\n";
+  }
+  return job.result;
 }
 
 }  // namespace
 
 void expand_archive(const std::string& archive, const std::string& destination) {
-  expand_payload(archive, destination, nullptr);
+  PayloadJobPtr job(new PayloadJob);
+  job->archive = archive;
+  job->destination = destination;
+  job->run();
+  report_payload(*job);
+}
+
+PayloadJobPtr start_install_item(const ManifestEntry& entry, int slot) {
+  const ItemNames names = item_names(entry, slot);
+  PayloadJobPtr job(new PayloadJob);
+  job->archive = names.temp_file;
+  job->destination = names.local_path;
+  job->unpack_folder = parent_folder(names.local_path) + unpack_folder_name(slot);
+  job->wanted_signature = entry.sig_want;
+  // Sizes are whole kilobytes of 1000 bytes, rounded up by the publisher.
+  job->max_file_bytes = static_cast<uint64_t>(std::ceil(std::max(0.0, double(entry.install_kb)) * 1000));
+  return submit_payload_job(std::move(job));
+}
+
+bool payload_job_ended(const PayloadJob& job) {
+  return job.ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void PayloadJobDeleter::operator()(PayloadJob* job) const {
+  // The job writes into its record until it ends.
+  if (job->ended.valid()) job->ended.wait();
+  delete job;
+}
+
+void finish_install_item(ManifestEntry& entry, PayloadJobPtr job) {
+  if (report_payload(*job) == 0) entry.same = true;
+}
+
+void discard_payload_job(PayloadJobPtr job) {
+  job->stop = true;
+  if (job->ended.valid()) wait_job(job->ended);
+}
+
+int payload_job_wakeup_fd() { return wakeup_fd(); }
+
+void clear_payload_job_wakeups() {
+  uint64_t count;
+  while (wakeup_fd() >= 0 && read(wakeup_fd(), &count, sizeof count) > 0) {
+  }
 }
 
 void install_item(ManifestEntry& entry, int slot) {
-  const ItemNames names = item_names(entry, slot);
-  if (expand_payload(names.temp_file, names.local_path, &entry.sig_want) == 0) entry.same = true;
+  auto job = start_install_item(entry, slot);
+  finish_install_item(entry, std::move(job));
 }
 
 // ---- [SECTION] create_folders ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // end removing folders that deletions emptied and giving the destination the release's name.
 // The download streams decide when each operation runs.
 #pragma once
+#include <memory>
 #include <set>
 #include <string>
 
@@ -25,8 +26,8 @@ std::set<std::string>& deleted_folders();
 // path, sets current_file and failed_file, and returns the names the download uses.
 ItemNames begin_item(const ManifestEntry& entry, int slot);
 
-// Deletes the local file of an item whose remove flag is set; a failure ends the program after
-// its alert.
+// Deletes the local file of an item whose remove flag is set. A file that is already gone counts
+// as deleted; any other failure ends the program after its alert.
 void delete_item(const ManifestEntry& entry);
 
 // An item with neither flag: only the activity shown changes.
@@ -35,9 +36,33 @@ void pass_over_item(const ManifestEntry& entry);
 // Once the slot's download of the item is complete: expands it into place and checks that the
 // installed file is the release's (its signature equals sig_want). The payload is unpacked
 // beside the target and only that checked file is moved over it, so nothing else an archive
-// holds reaches the destination. On success the entry is marked same; a failure raises the
-// extraction alert, sets install_error and leaves the old file as it was.
+// holds reaches the destination, and no file may pass the size the manifest announces for it.
+// On success the entry is marked same; a failure raises the extraction alert, sets
+// install_error and leaves the old file as it was. Runs to its end on the calling thread; the
+// streams use the job form below.
 void install_item(ManifestEntry& entry, int slot);
+
+// The same work as install_item, cut in two so the expansion runs on the worker pool while the
+// main thread goes on: start_install_item submits the expansion and check (which touch only
+// files and the job's own record), payload_job_ended polls it, and finish_install_item (main
+// thread) waits for it if needed and then has exactly install_item's effects, in its order: the
+// file layer's log lines and last-error record, the alert, install_error, the action log lines
+// and the entry's same flag. Without workers the job runs at once on the caller.
+class PayloadJob;
+struct PayloadJobDeleter {
+  void operator()(PayloadJob* job) const;  // waits for the job first if it still runs
+};
+using PayloadJobPtr = std::unique_ptr<PayloadJob, PayloadJobDeleter>;
+PayloadJobPtr start_install_item(const ManifestEntry& entry, int slot);
+bool payload_job_ended(const PayloadJob& job);
+void finish_install_item(ManifestEntry& entry, PayloadJobPtr job);
+// Asks a job to stop early and waits for its end without any of its effects: it never replaces
+// its target once asked, and leaves no temporary file; its archive is deleted.
+void discard_payload_job(PayloadJobPtr job);
+// A descriptor that becomes readable whenever a payload job ends, for sleeping in poll() until
+// there is something to finish; clear_payload_job_wakeups empties it before it is waited on.
+int payload_job_wakeup_fd();
+void clear_payload_job_wakeups();
 
 // Expands one payload archive (7z when the name ends in ".7z", zip otherwise) into the folder of
 // `destination`, then deletes the archive whatever the result. Failures raise the extraction

@@ -88,9 +88,9 @@ void frame_time_slice() {
       reset_streams();
       continue;
     }
-    // Only downloads remain in progress: sleep on their sockets rather than stepping again
-    // before anything can have arrived.
-    if (!executor_step_finished_item()) http_wait(remaining_ms);
+    // Only downloads and expansions remain in progress: sleep on their sockets and on the
+    // expansions' end rather than stepping again before anything can have happened.
+    if (!executor_step_finished_item()) executor_wait(remaining_ms);
   }
 }
 

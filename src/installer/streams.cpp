@@ -6,7 +6,10 @@
 #include "installer/streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "app/clock.h"
 #include "files/paths.h"
@@ -25,7 +28,32 @@ float ended_run_installed_kb = 0;
 
 int item_count() { return static_cast<int>(manifest().groups.size()); }
 
+// What each stream slot is doing, and the payload job of a slot that is expanding.
+SlotStage slot_stages[stream_slots] = {stage_wants_item, stage_wants_item, stage_retired,
+                                       stage_retired};
+PayloadJobPtr slot_jobs[stream_slots];
+
+// Items handed out in this run, by number: a handed-out item is never handed out again, so an
+// item is carried out once even when the cursor moves back after a failed download.
+std::vector<char> items_taken;
+
+// The one place where a slot changes stage; slot_active and slot_wants_item follow the stage.
+void enter_stage(int slot, SlotStage stage) {
+  StreamState& st = session().stream_state;
+  slot_stages[slot] = stage;
+  st.slot_active[slot] = stage != stage_retired;
+  st.slot_wants_item[slot] = stage == stage_wants_item;
+}
+
+// Ends the job of every slot that has one without its effects (see discard_payload_job).
+void discard_payload_jobs() {
+  for (PayloadJobPtr& job : slot_jobs)
+    if (job) discard_payload_job(std::move(job));
+}
+
 }  // namespace
+
+SlotStage stream_slot_stage(int slot) { return slot_stages[slot]; }
 
 // ---- [SECTION] reset_streams -------------------------------------------------------------------
 
@@ -33,23 +61,24 @@ void reset_streams() {
   InstallerSession& s = session();
   StreamState& st = s.stream_state;
   const int count = item_count();
+  // A job still expanding is stopped and waited for: it deletes its own archive and replaces
+  // nothing once stopped.
+  discard_payload_jobs();
   for (int slot = 0; slot < stream_slots; ++slot) {
     // A transfer left running by an ended run would otherwise be picked up by the next run's
     // first step on this slot and installed as whatever item that slot then holds.
     http_discard(http_slot_first_stream + slot);
     if (!st.slot_active[slot] || st.slot_item[slot] >= count) continue;
-    const ItemNames names = item_names(manifest().groups[st.slot_item[slot]].current(), slot);
-    std::string leftover = names.local_path + ".zip";
-    delete_file(leftover);
-    std::string partial = names.temp_file;
+    // Downloads land only in the private temporary folder: that is all there is to clear.
+    std::string partial = item_names(manifest().groups[st.slot_item[slot]].current(), slot).temp_file;
     delete_file(partial);
   }
   st.cursor = 0;
   for (int slot = 0; slot < stream_slots; ++slot) {
-    st.slot_active[slot] = slot < 2;
-    st.slot_wants_item[slot] = slot < 2;
+    enter_stage(slot, slot < 2 ? stage_wants_item : stage_retired);
     st.slot_item[slot] = 0;
   }
+  items_taken.assign(static_cast<size_t>(count), 0);
   st.start_time = program_clock();
   st.kb_in_flight = 0;
   st.kb_downloaded = 0;
@@ -59,7 +88,9 @@ void reset_streams() {
 // ---- [SECTION] executor_step -------------------------------------------------------------------
 
 int target_stream_count(float rate, int stream_count) {
-  if (stream_count != 0) return stream_count;
+  // A count set by hand outside the slots there are: below 0 is automatic, above four is four.
+  if (stream_count > stream_slots) return stream_slots;
+  if (stream_count > 0) return stream_count;
   if (rate <= 50) return 2;
   if (rate <= 100) return 4;
   if (rate <= 150) return 6;
@@ -87,26 +118,36 @@ void adjust_streams(int finished) {
   const int active = active_stream_count();
   if (active < target) {
     for (int slot = 0; slot < stream_slots; ++slot) {
-      if (st.slot_active[slot]) continue;
-      st.slot_active[slot] = 1;
-      st.slot_wants_item[slot] = 1;
+      if (slot_stages[slot] != stage_retired) continue;
+      enter_stage(slot, stage_wants_item);
       break;
     }
   }
-  if (active > target)
-    st.slot_active[finished] = 0;
-  else
-    st.slot_wants_item[finished] = 1;
+  enter_stage(finished, active > target ? stage_retired : stage_wants_item);
 }
 
-// One turn of slot `slot` on its item; returns whether the item is finished.
-bool step_slot(int slot) {
+// Gives slot `slot` the next item not handed out yet in this run, or none.
+void hand_out_item(int slot) {
+  StreamState& st = session().stream_state;
+  const int count = item_count();
+  if (items_taken.size() != static_cast<size_t>(count)) items_taken.assign(count, 0);
+  while (st.cursor < count && items_taken[st.cursor]) ++st.cursor;
+  st.slot_item[slot] = st.cursor;
+  if (st.cursor >= count) {
+    enter_stage(slot, stage_out_of_items);
+    return;
+  }
+  items_taken[st.cursor] = 1;
+  st.cursor = std::min(st.cursor + 1, count);
+  enter_stage(slot, stage_working);
+}
+
+bool step_expanding_slot(int slot, ManifestEntry& entry);
+
+// One turn of a working slot on its item; returns whether the item is finished.
+bool step_working_slot(int slot, ManifestEntry& entry, const ItemNames& names) {
   InstallerSession& s = session();
   StreamState& st = s.stream_state;
-  ManifestEntry& entry = manifest().groups[st.slot_item[slot]].current();
-  const ItemNames names = begin_item(entry, slot);
-  st.slot_wants_item[slot] = 0;
-
   if (entry.remove) {
     delete_item(entry);
     return true;
@@ -119,7 +160,11 @@ bool step_slot(int slot) {
   s.activity = activity_downloading;
   const int http_slot = http_slot_first_stream + slot;
   const int index = std::clamp(s.server_index, 0, max_servers - 1);
-  switch (http_step(http_slot, s.server_hosts[index], names.server_path, names.temp_file)) {
+  // The body may not pass the size the manifest announces (whole kilobytes, rounded up).
+  const int64_t body_limit =
+      static_cast<int64_t>(std::ceil(std::max(0.0, double(entry.download_kb)) * 1000));
+  switch (http_step(http_slot, s.server_hosts[index], names.server_path, names.temp_file,
+                    body_limit)) {
     case http_running: {
       const http_request* request = http_slot_request(http_slot);
       if (!request)
@@ -132,18 +177,46 @@ bool step_slot(int slot) {
       st.kb_in_flight += s.file_fraction * entry.download_kb;
       return false;
     }
-    case http_failed:
+    case http_failed: {
       s.server_trouble = 1;
+      std::string partial = names.temp_file;  // whatever of the body arrived
+      delete_file(partial);
       if (st.cursor > st.slot_item[slot]) st.cursor = st.slot_item[slot];
       pick_server();
       return false;
+    }
     default:  // http_done
       s.server_trouble = 0;
-      install_item(entry, slot);
-      st.kb_downloaded += entry.download_kb;
-      st.kb_installed += entry.install_kb;
-      return true;
+      slot_jobs[slot] = start_install_item(entry, slot);
+      enter_stage(slot, stage_expanding);
+      return step_expanding_slot(slot, entry);
   }
+}
+
+// One turn of an expanding slot; returns whether the item is finished. The counters advance
+// only when it is, so they count installed items.
+bool step_expanding_slot(int slot, ManifestEntry& entry) {
+  InstallerSession& s = session();
+  StreamState& st = s.stream_state;
+  s.activity = activity_downloading;
+  s.file_fraction = 1;
+  if (!payload_job_ended(*slot_jobs[slot])) {
+    st.kb_in_flight += entry.download_kb;  // downloaded, not yet installed
+    return false;
+  }
+  finish_install_item(entry, std::move(slot_jobs[slot]));
+  st.kb_downloaded += entry.download_kb;
+  st.kb_installed += entry.install_kb;
+  return true;
+}
+
+// One turn of slot `slot` on the item it holds; returns whether the item is finished.
+bool step_slot(int slot) {
+  StreamState& st = session().stream_state;
+  ManifestEntry& entry = manifest().groups[st.slot_item[slot]].current();
+  const ItemNames names = begin_item(entry, slot);
+  if (slot_stages[slot] == stage_expanding) return step_expanding_slot(slot, entry);
+  return step_working_slot(slot, entry, names);
 }
 
 }  // namespace
@@ -153,17 +226,12 @@ bool executor_step_finished_item() { return step_finished_item; }
 int executor_step() {
   InstallerSession& s = session();
   StreamState& st = s.stream_state;
-  const int count = item_count();
   step_finished_item = false;
   st.kb_in_flight = 0;
 
   for (int slot = 0; slot < stream_slots; ++slot) {
-    if (!st.slot_active[slot]) continue;
-    if (st.slot_wants_item[slot]) {
-      st.slot_item[slot] = st.cursor;
-      st.cursor = std::min(st.cursor + 1, count);
-    }
-    if (st.slot_item[slot] >= count) continue;
+    if (slot_stages[slot] == stage_wants_item) hand_out_item(slot);
+    if (slot_stages[slot] != stage_working && slot_stages[slot] != stage_expanding) continue;
     if (!step_slot(slot)) continue;
     step_finished_item = true;
     adjust_streams(slot);
@@ -176,12 +244,20 @@ int executor_step() {
     return s.install_error;
   }
   for (int slot = 0; slot < stream_slots; ++slot)
-    if (st.slot_active[slot] && st.slot_item[slot] < count) return 0;
+    if (slot_stages[slot] != stage_retired && slot_stages[slot] != stage_out_of_items) return 0;
 
   ended_run_installed_kb = st.kb_installed;
   st.install_complete = 1;
   finish_run();
   return 1;
+}
+
+void executor_wait(int timeout_ms) {
+  clear_payload_job_wakeups();
+  // A job that ended before the wake-ups were cleared has not been finished yet.
+  for (const PayloadJobPtr& job : slot_jobs)
+    if (job && payload_job_ended(*job)) return;
+  http_wait(timeout_ms, payload_job_wakeup_fd());
 }
 
 // ---- [SECTION] Progress values and texts -------------------------------------------------------

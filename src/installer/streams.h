@@ -5,21 +5,40 @@
 #pragma once
 #include <string>
 
+// What a stream slot is doing. slot_active and slot_wants_item of stream_state follow it.
+enum SlotStage : int {
+  stage_retired = 0,   // takes no part in the run: not started yet, or retired toward the target
+  stage_wants_item,    // takes part, and takes the next item to hand out at its next turn
+  stage_working,       // holds an item and carries it out: deletes its file, passes over it, or
+                       // downloads its payload (again from another server after a failure)
+  stage_expanding,     // the payload is downloaded and a job expands and checks it; every turn
+                       // looks whether the job has ended, and then finishes the item
+  stage_out_of_items,  // took part when nothing was left to hand out; stays so until the reset
+};
+SlotStage stream_slot_stage(int slot);
+
 // Prepares stream_state for a new run: two streams, nothing handed out, counters at zero.
 // Transfers still held by the stream slots are discarded, so a later run never takes an old
-// transfer's result for another file. install_complete is left as it is.
+// transfer's result for another file, and expansions still running are stopped and waited for
+// (they replace nothing once stopped). Only the private temporary folder is cleared.
+// install_complete is left as it is.
 void reset_streams();
 
 // One turn of every active stream. Returns 0 while the run goes on, non-zero when it is over
 // (the plan is done, or an item could not be carried out and install_error is set).
 int executor_step();
 
+// Sleeps up to `timeout_ms` until a download's socket is ready or a payload job has ended: what
+// a caller does between steps when the latest one finished nothing.
+void executor_wait(int timeout_ms);
+
 // Whether the latest executor_step finished an item (so the next one has work ready without
 // waiting for the network).
 bool executor_step_finished_item();
 
 // The number of streams wanted at `rate` kilobytes per second with the preference
-// `stream_count` (0: automatic). May exceed the four slots.
+// `stream_count` (0 or below: automatic; above four: four). The automatic count may exceed the
+// four slots.
 int target_stream_count(float rate, int stream_count);
 
 // Number of stream slots taking part in the run.

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   const bool can_ask = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   TerminalFrontend front(options, stdin, stdout, can_ask, isatty(STDOUT_FILENO));
   set_frontend(&front);
+  // The scan signs files and the run expands payloads on the workers, one per processor.
+  start_workers();
   installer_startup(argc, argv);
   settle_destination(session().dest_dir_path);
   front.print_line("Destination: " + session().dest_dir_path);

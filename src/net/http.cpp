@@ -252,6 +252,12 @@ void http_take_bytes(http_request& request, const char* data, size_t length) {
     }
   }
   request.last_activity = program_clock();
+  if (request.content_length > request.body_limit ||
+      request.received + static_cast<int64_t>(request.receive_buffer.size()) > request.body_limit) {
+    request.error = EFBIG;
+    request.receive_buffer.clear();
+    return;
+  }
   if (request.content_length != -1 && request.connection &&
       static_cast<int64_t>(request.receive_buffer.size()) + request.received >=
           request.content_length) {
@@ -328,7 +334,7 @@ bool stalled(const http_request& request) {
 }  // namespace
 
 int http_step(int slot, const std::string& server, const std::string& path,
-              const std::string& local_file) {
+              const std::string& local_file, int64_t body_limit) {
   if (slot < 0 || slot >= http_slot_count) {
     show_alert(0, "Too many download objects requested!", "", "", "", t_exit, "http", 232);
     return http_failed;
@@ -344,6 +350,7 @@ int http_step(int slot, const std::string& server, const std::string& path,
     held = std::make_unique<http_request>(server, 80, path, false,
                                           installer_request_headers(server), nullptr, 0,
                                           local_file);
+    held->body_limit = body_limit;
   }
   http_request& request = *held;
   http_pump(request);
@@ -431,8 +438,8 @@ int http_poll_fds(pollfd* fds, int capacity) {
   return filled;
 }
 
-int http_wait(int timeout_ms) {
-  pollfd fds[http_slot_count];
+int http_wait(int timeout_ms, int also_fd) {
+  pollfd fds[http_slot_count + 1];
   int count = 0;
   for (const auto& held : http_client().slots) {
     if (!held) continue;
@@ -442,5 +449,6 @@ int http_wait(int timeout_ms) {
     if (wait.entry.fd >= 0 && wait.entry.events != 0) fds[count++] = wait.entry;
   }
   if (timeout_ms < 0) timeout_ms = 0;
+  if (also_fd >= 0) fds[count++] = pollfd{also_fd, POLLIN, 0};
   return poll(count > 0 ? fds : nullptr, static_cast<nfds_t>(count), timeout_ms);
 }

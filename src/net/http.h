@@ -14,6 +14,9 @@
 //   - Done means a 2xx status and exactly "Content-Length" body bytes written to local_file.
 //     On failure the local file is left as it is (it exists once the headers arrived, and holds
 //     the body of, say, a 404); the caller deletes it if it wants to.
+//   - A body larger than the step's body_limit (the size the caller expects, or a generous
+//     fixed bound) fails the request with 27 (file too large) as soon as it is announced or
+//     passes the limit, so a runaway download never fills the disk.
 //   - Failures write an error report to the log, except a request that saw no data for
 //     http_stall_limit() seconds with its body incomplete, which fails silently.
 //   - Progress: http_slot_request(slot) gives the running request (nullptr when the slot is
@@ -49,6 +52,8 @@ constexpr int http_receive_area_size = 65536;
 // The response headers (all status lines and header lines of one request, informational
 // responses included) may take this much; more without the empty line fails the request.
 constexpr size_t http_header_limit = 65536;
+// The most a body written to a local file may take when the caller names no size of its own.
+constexpr int64_t http_unannounced_body_limit = 256ll * 1000 * 1000;
 // A request with no local file keeps its body in memory, up to this much.
 constexpr size_t http_memory_body_limit = 16u << 20;
 
@@ -94,6 +99,7 @@ class http_request {
   int error = 0;                // 0, a system error number, or a program code (20010, 20011)
   int64_t content_length = -1;  // from "Content-Length"; -1 while unknown
   int64_t received = 0;         // body bytes written to the local file
+  int64_t body_limit = http_unannounced_body_limit;  // the most body bytes accepted
   float last_activity = 0;      // program clock at creation and whenever body data arrived
   size_t header_bytes = 0;      // header bytes consumed so far (bounded by http_header_limit)
 
@@ -118,7 +124,7 @@ class http_request {
 // One step on a slot (see the top of this file). A slot outside 0 to 5, a server ending in "/"
 // or a path not beginning with "/" raise a fatal alert.
 int http_step(int slot, const std::string& server, const std::string& path,
-              const std::string& local_file);
+              const std::string& local_file, int64_t body_limit = http_unannounced_body_limit);
 // Moves data for one request once: at most one send and one receive.
 void http_pump(http_request& request);
 // Consumes bytes that arrived for `request`: response headers first, then the body into the
@@ -150,5 +156,6 @@ int http_poll_fds(pollfd* fds, int capacity);
 // Sleeps until one of those sockets is ready or `timeout_ms` has passed (at most a few
 // milliseconds while a name lookup runs, which has no socket to wait on; 0 when a slot's next
 // step needs no network). `timeout_ms` is at least 0: wake at least every second or so, so that
-// stalled requests are noticed. Returns poll's result.
-int http_wait(int timeout_ms);
+// stalled requests are noticed. `also_fd`, when not -1, is waited on for reading as well (a
+// caller's own wake-up). Returns poll's result.
+int http_wait(int timeout_ms, int also_fd = -1);

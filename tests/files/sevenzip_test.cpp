@@ -259,4 +259,26 @@ TEST_F(SevenZipTest, FullDiskIsAShortWriteAndKeepsTheOldFile) {
   EXPECT_EQ(folder_names(out), std::vector<std::string>{"big.bin"});
 }
 
+TEST_F(SevenZipTest, FilePastItsBoundLeavesNothingBehind) {
+  const std::string zeros(1 << 20, '\0');
+  const std::string archive = write_7z({{"big.bin", zeros}});
+  struct Case {
+    const char* label;
+    uint64_t limit;
+    int result;
+  } cases[] = {
+      {"exactly the limit", zeros.size(), 0},
+      {"one byte more than the limit", zeros.size() - 1, err_archive_damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(out + "big.bin", "old");
+    ExpandOptions options;
+    options.max_file_bytes = c.limit;
+    EXPECT_EQ(sevenzip_to_folder(archive, out, options), c.result);
+    EXPECT_TRUE(read_file(out + "big.bin") == (c.result == 0 ? zeros : "old"));
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{"big.bin"});
+  }
+}
+
 }  // namespace

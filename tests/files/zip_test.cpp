@@ -13,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "app/log.h"
@@ -349,6 +352,88 @@ TEST_F(ZipTest, KilledExpansionLeavesNoTemporaryFile) {
   EXPECT_EQ(result, -SIGKILL);
   EXPECT_EQ(read_file(out + "f.bin"), "old");
   EXPECT_EQ(folder_names(out), std::vector<std::string>{"f.bin"});
+}
+
+// An entry stops as soon as it passes the most a file may hold, or when asked to stop, and leaves
+// nothing of itself: a small archive that inflates without end never fills the disk.
+TEST_F(ZipTest, BoundedOrStoppedEntryLeavesNothingBehind) {
+  const std::string zeros(2 << 20, '\0');  // 2 MB of zeros: a few kilobytes compressed
+  std::atomic<bool> stop_now{true};
+  struct Case {
+    const char* label;
+    uint64_t limit;
+    const std::atomic<bool>* stop;
+    int result;
+  } cases[] = {
+      {"exactly the limit", zeros.size(), nullptr, 0},
+      {"one byte more than the limit", zeros.size() - 1, nullptr, err_archive_damaged},
+      {"a bomb against a 10 KB file", 10000, nullptr, err_archive_damaged},
+      {"asked to stop", zeros.size(), &stop_now, ECANCELED},
+  };
+  const std::string archive = make_zip({{"bomb.bin", zeros}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(out + "bomb.bin", "old");
+    ExpandOptions options;
+    options.max_file_bytes = c.limit;
+    options.stop = c.stop;
+    EXPECT_EQ(zip_to_file(archive, out, options), c.result);
+    EXPECT_TRUE(read_file(out + "bomb.bin") == (c.result == 0 ? zeros : "old"));
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{"bomb.bin"});
+  }
+}
+
+// Info-ZIP writes zip64 headers with -fz (and when it reads from a pipe); minizip then reports
+// the 32-bit size field's 0xFFFFFFFF as the size. The entry's CRC still decides, and the bound
+// still applies.
+TEST_F(ZipTest, InfoZipZip64EntriesExpand) {
+  std::string content;
+  for (int i = 0; content.size() < 300000; ++i) content += "row " + std::to_string(i * 7919) + "\n";
+  write_file(root + "data.txt", content);
+  const std::string archive = root + "zip64.zip";
+  const std::string command = "cd '" + root + "' && zip -q -fz '" + archive + "' data.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  EXPECT_EQ(zip_to_file(archive, out), 0);
+  EXPECT_TRUE(read_file(out + "data.txt") == content);
+
+  ExpandOptions bounded;
+  bounded.max_file_bytes = 100000;
+  ASSERT_EQ(mkdir((out + "sub").c_str(), 0755), 0);
+  EXPECT_EQ(zip_to_file(archive, out + "sub/", bounded), err_archive_damaged);
+  EXPECT_TRUE(folder_names(out + "sub/").empty());
+}
+
+// Expansions on other threads keep their diagnostics and last-error record to themselves until
+// the main thread takes them over.
+TEST_F(ZipTest, CapturedDiagnosticsStayWithTheirThread) {
+  note_failure("main", 1);
+  FileDiagnostics records[2];
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = std::thread([&, i] {
+      DiagnosticsCapture capture(records[i]);
+      zip_to_file(root + "missing" + std::to_string(i) + ".zip", out);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_STREQ(last_error().file, "main");  // untouched by the threads
+  EXPECT_EQ(log_text().find("missing"), std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(records[i].failed);
+    EXPECT_STREQ(records[i].where.file, "io_utils");
+    const std::string lines = records[i].lines.str();
+    EXPECT_NE(lines.find("That incoming file is " + root + "missing" + std::to_string(i) + ".zip\n"),
+              std::string::npos);
+    EXPECT_EQ(lines.find("missing" + std::to_string(1 - i)), std::string::npos);
+  }
+
+  adopt_diagnostics(records[1]);
+  EXPECT_STREQ(last_error().file, "io_utils");
+  EXPECT_EQ(last_error().line, records[1].where.line);
+  EXPECT_NE(log_text().find(records[1].lines.str()), std::string::npos);
 }
 
 }  // namespace

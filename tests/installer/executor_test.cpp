@@ -93,6 +93,7 @@ ManifestEntry entry_for(const std::string& inside, const std::string& sig_want =
   entry.path = "Velmora 9/" + inside;
   entry.sig_want = sig_want;
   entry.platform = platform;
+  entry.install_kb = 1;  // the test files are a few bytes
   return entry;
 }
 
@@ -221,6 +222,11 @@ TEST_F(ExecutorTest, InstallItemChecksThePayloadAgainstTheRelease) {
        {{"y.acf", "/etc", true}, {"x.acf", "hello"}}, false, 0},
       {"zip with a folder beside the file", "Aircraft/x.acf", {{"y.acf/", ""}, {"x.acf", "hello"}},
        false, 0},
+      // 2 MB of zeros for a file the manifest announces as 1 KB: stopped at 1000 bytes.
+      {"zip bomb", "Aircraft/x.acf", {{"x.acf", std::string(2 << 20, '\0')}}, false,
+       err_archive_damaged},
+      {"7z bomb", "Global Scenery/a.dsf", {{"a.dsf", std::string(2 << 20, '\0')}}, false,
+       err_archive_damaged},
       {"not an archive", "Aircraft/x.acf", {}, true, err_zip_open},
       {"no download at all", "Aircraft/x.acf", {}, false, err_zip_open},
   };
@@ -233,7 +239,7 @@ TEST_F(ExecutorTest, InstallItemChecksThePayloadAgainstTheRelease) {
     fs::remove_all(root / "V9");
     write_file(names.local_path, "old file");
     const std::string folder = fs::path(names.local_path).parent_path().string() + "/";
-    write_file(folder + ".velmora-unpack/left by a killed run", "x");
+    write_file(folder + ".velmora-unpack-2/left by a killed run", "x");
     if (c.garbage) {
       write_file(names.temp_file, "this is not an archive at all");
     } else if (!c.payload.empty()) {
@@ -248,7 +254,7 @@ TEST_F(ExecutorTest, InstallItemChecksThePayloadAgainstTheRelease) {
     EXPECT_FALSE(fs::exists(names.temp_file));  // the download goes, whatever the result
     // Nothing but the release's file reaches its folder, and nothing is left beside it.
     EXPECT_FALSE(file_exists(folder + "y.acf"));
-    EXPECT_FALSE(file_exists(folder + ".velmora-unpack"));
+    EXPECT_FALSE(file_exists(folder + ".velmora-unpack-2"));
     EXPECT_FALSE(fs::is_symlink(names.local_path));
     if (c.error == 0) {
       EXPECT_EQ(read_file(names.local_path), "hello");
@@ -311,14 +317,18 @@ TEST_F(ExecutorTest, DeleteItemRemembersEveryFolderUpToTheDestination) {
             std::string::npos);
 }
 
-TEST_F(ExecutorTest, FailedDeletionEndsTheProgram) {
+TEST_F(ExecutorTest, FailedDeletionEndsTheProgramButAFileAlreadyGoneIsDeleted) {
+  delete_item(entry_for("Aircraft/missing"));
+  EXPECT_TRUE(alerts.requests.empty());
+
   // The program's run of this test has a scratch folder of its own, so the destination is
   // matched by its last part.
+  fs::create_directories(dest() + "Aircraft/folder");
   const std::string alert =
       literal_pattern("Could not delete a file that I no longer want to have!|" +
-                      error_text(ENOENT) + "|/") +
-      ".*" + literal_pattern("/V9/Aircraft/missing||");
-  EXPECT_EXIT(delete_item(entry_for("Aircraft/missing")), ::testing::ExitedWithCode(1), alert);
+                      error_text(EISDIR) + "|/") +
+      ".*" + literal_pattern("/V9/Aircraft/folder||");
+  EXPECT_EXIT(delete_item(entry_for("Aircraft/folder")), ::testing::ExitedWithCode(1), alert);
 }
 
 TEST_F(ExecutorTest, PassOverShowsWhyNothingIsDone) {

@@ -201,6 +201,40 @@ TEST(HttpParsing, BodyKeptInMemoryIsBounded) {
   EXPECT_LE(request->receive_buffer.size(), http_memory_body_limit + megabyte.size());
 }
 
+// A body may not pass the request's limit: announced or not, it stops before the excess is
+// written, so a runaway download never fills the disk.
+TEST(HttpParsing, BodyWrittenToAFileIsBounded) {
+  test_support::TempDir temp("velmora-http-limit");
+  ASSERT_TRUE(temp.ok());
+  struct Case {
+    const char* label;
+    std::string head;
+    std::vector<size_t> pieces;  // body bytes arriving, piece by piece
+    int error;
+    int64_t written;
+  } cases[] = {
+      {"announced beyond the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n", {10},
+       EFBIG, 0},
+      {"unannounced, passing the limit", "HTTP/1.1 200 OK\r\n\r\n", {600, 600}, EFBIG, 600},
+      {"exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", {400, 600}, 0,
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto request = http_request::for_parsing(temp.path() + "body");
+    EXPECT_EQ(request->body_limit, http_unannounced_body_limit);
+    request->body_limit = 1000;
+    http_take_bytes(*request, c.head.data(), c.head.size());
+    for (size_t piece : c.pieces) {
+      const std::string bytes(piece, 'x');
+      http_take_bytes(*request, bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(request->error, c.error);
+    EXPECT_EQ(request->received, c.written);
+    EXPECT_EQ(std::filesystem::file_size(temp.path() + "body"), static_cast<uintmax_t>(c.written));
+  }
+}
+
 // ---- responses -------------------------------------------------------------------------------
 
 std::string header_lines(int count) {
