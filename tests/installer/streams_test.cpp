@@ -291,7 +291,8 @@ TEST_F(StreamRunTest, FailedDownloadKeepsTheItemAndMovesTheCursorBack) {
   const StreamState& st = session().stream_state;
   ASSERT_EQ(session().server_trouble, 1);
   EXPECT_EQ(session().failed_file.rfind("/updates/R/Velmora 9/file", 0), 0u);
-  EXPECT_LE(st.cursor, std::min(st.slot_item[0], st.slot_item[1]));
+  // The cursor went back to the failed item (whichever stream's request was answered first).
+  EXPECT_TRUE(st.cursor == st.slot_item[0] || st.cursor == st.slot_item[1]) << st.cursor;
   EXPECT_EQ(st.kb_downloaded, 0);
   EXPECT_FALSE(server.requests().empty());
 
