@@ -41,11 +41,11 @@ struct PanelCall {
 class RecordingFrontend final : public Frontend {
  public:
   std::vector<PanelCall> calls;
-  void progress_panel(float, float position, float end, int, const std::string&,
+  void progress_panel(float, float position, float end, PanelState, const std::string&,
                       const std::string& line3) override {
     calls.push_back({position, end, line3});
   }
-  int ask_modified(const std::string&, bool) override { return 3; }
+  ModifiedAnswer ask_modified(const std::string&, bool) override { return answer_cancel; }
   bool show_terms() override { return false; }
   bool choose_folder(std::string&) override { return false; }
   void open_web_page(const std::string&) override {}
@@ -121,7 +121,7 @@ struct PassResult {
 
 PassResult time_examine(Signing signing) {
   RecordingFrontend front;
-  set_frontend(&front);
+  register_frontend(&front, nullptr);
   fill_manifest();
   const double cpu_start = process_cpu_seconds();
   auto start = std::chrono::steady_clock::now();
@@ -129,7 +129,7 @@ PassResult time_examine(Signing signing) {
   PassResult result;
   result.seconds = seconds_since(start);
   result.cpu_seconds = process_cpu_seconds() - cpu_start;
-  set_frontend(nullptr);
+  register_frontend(nullptr, nullptr);
   for (const PathGroup& group : manifest().groups) result.signatures.push_back(group.current().sig_have);
   result.calls = std::move(front.calls);
   return result;

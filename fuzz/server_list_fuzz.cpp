@@ -5,6 +5,7 @@
 
 #include "files/mem_file.h"
 #include "fuzz_support.h"
+#include "installer/context.h"
 #include "installer/server_list.h"
 #include "installer/session.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz_support::ScratchFile scratch("server_list_fuzz");
   if (!scratch.write(data, size)) return 0;
   InstallerSession& s = session();
-  s = InstallerSession{};
+  reset_installer_context();
   MemFile file(scratch.path());
   read_server_records(file);
   if (s.server_count < 0 || s.server_count > max_servers) __builtin_trap();

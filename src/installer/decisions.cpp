@@ -4,8 +4,8 @@
 #include "files/paths.h"
 #include "installer/frontend.h"
 
-int ask_modified(const std::string& local_path, bool delete_form) {
-  int answer = frontend().ask_modified(local_path, delete_form);
+ModifiedAnswer ask_modified(const std::string& local_path, bool delete_form) {
+  const ModifiedAnswer answer = frontend().ask_modified(local_path, delete_form);
   if (answer < answer_replace || answer > answer_keep_every) return answer_cancel;
   return answer;
 }

@@ -13,7 +13,7 @@ enum class ModifiedDecision {
 };
 
 // The answers of the question, as the front end returns them.
-enum : int {
+enum ModifiedAnswer : int {
   answer_replace = 1,        // "OVERWRITE THE OLD FILE" / "DELETE THE OLD FILE"
   answer_keep = 2,           // "KEEP THE OLD FILE"
   answer_cancel = 3,         // "CANCEL THE WHOLE INSTALLATION!"
@@ -30,9 +30,8 @@ struct FolderAnswers {
 };
 
 // Shows the question for `local_path` through the front end; delete_form when the release no
-// longer has the file. Returns the answer 1 to 5; anything else the front end gives counts as
-// cancel.
-int ask_modified(const std::string& local_path, bool delete_form);
+// longer has the file. Anything but the five answers from the front end counts as cancel.
+ModifiedAnswer ask_modified(const std::string& local_path, bool delete_form);
 
 // Decides one modified file: by a folder-wide answer when one covers its folder, otherwise by
 // asking (and remembering a folder-wide answer for the rest of the pass).

@@ -36,14 +36,13 @@ std::string parent_of_folder(const std::string& folder) {
   return slash == std::string::npos ? folder : trimmed.substr(0, slash + 1);
 }
 
+// The run's state variables start where the context's construction put them.
 void reset_run_fields(InstallerSession& s) {
   s.release_name = unknown_release;
-  s.run_state = run_idle;
   s.server_trouble = 0;
   s.install_error = 0;
   s.server_count = -1;
   s.server_index = 0;
-  s.phase = phase_fetching;
   s.activity = activity_not_needed;
   s.file_fraction = 0;
   s.use_max_cpu = 0;

@@ -1,7 +1,15 @@
 // The installer core's seam to whoever shows it: the window (widgets), the terminal front end
 // (prompts and printed lines) or a test (scripted answers that record what was asked).
+//
+// Every call that shows something modal (the question, the terms, the chooser) runs frames of its
+// own until it is answered. While such a call is open the installer's logic steps and actions do
+// nothing (frontend_call_open()), whichever front end runs those frames.
 #pragma once
 #include <string>
+
+#include "installer/decisions.h"
+
+class AlertDialog;
 
 // What the destination chooser asks, and the label of its confirm button.
 constexpr const char* choose_folder_prompt =
@@ -9,18 +17,24 @@ constexpr const char* choose_folder_prompt =
     "have one!";
 constexpr const char* choose_folder_confirm = "This is my Velmora destination";
 
+// What the scan's progress panel is doing.
+enum PanelState : int {
+  panel_reading = 0,    // reading the manifest: "Currently SCANNING the directory text file."
+  panel_examining = 1,  // signing the local files: "Currently EXAMINING the hard disk."
+};
+
 class Frontend {
  public:
   virtual ~Frontend() = default;
 
-  // One complete frame of the scan's progress panel. state 0: reading the manifest, 1: examining.
-  virtual void progress_panel(float start, float position, float end, int state,
+  // One complete frame of the scan's progress panel, drawn and swapped at once; it runs no frame
+  // loop of its own.
+  virtual void progress_panel(float start, float position, float end, PanelState state,
                               const std::string& line1, const std::string& line3) = 0;
 
   // The modified-file question for `local_path`; delete_form when the release dropped the file.
-  // Returns the answer 1 to 5 (1 overwrite/delete, 2 keep, 3 cancel, 4 every in folder, 5 keep
-  // every in folder).
-  virtual int ask_modified(const std::string& local_path, bool delete_form) = 0;
+  // Anything outside the five answers counts as cancel.
+  virtual ModifiedAnswer ask_modified(const std::string& local_path, bool delete_form) = 0;
 
   // The terms of use; true when accepted.
   virtual bool show_terms() = 0;
@@ -34,7 +48,16 @@ class Frontend {
   virtual void open_web_page(const std::string& address) = 0;
 };
 
-// The front end in use. Until one is set, a quiet default answers: panels are not drawn, the
-// question is answered with cancel, the terms are declined and the chooser is cancelled.
+// Registers the front end and the alert dialog that goes with it, together. register_frontend(
+// nullptr, nullptr) restores the quiet default (panels are not drawn, the question is answered
+// with cancel, the terms are declined, the chooser is cancelled) and the console alert form; a
+// front end without a dialog of its own (the terminal's) gets the console alert form. A dialog
+// without a front end is a programming error: that front end would silently decline everything.
+void register_frontend(Frontend* front, AlertDialog* dialog);
+
+// The front end the core calls: the registered one, with the rule above applied to its modal
+// calls.
 Frontend& frontend();
-void set_frontend(Frontend* front);
+
+// Whether a question, the terms or the chooser is being shown right now.
+bool frontend_call_open();

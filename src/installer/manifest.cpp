@@ -10,6 +10,7 @@
 #include "app/alert.h"
 #include "files/mem_file.h"
 #include "files/paths.h"
+#include "installer/context.h"
 #include "installer/frontend.h"
 #include "installer/server_list.h"
 #include "installer/session.h"
@@ -51,10 +52,7 @@ bool is_skipped_name(std::string_view name) {
 
 }  // namespace
 
-Manifest& manifest() {
-  static Manifest the_manifest;
-  return the_manifest;
-}
+Manifest& manifest() { return installer().manifest; }
 
 bool path_stays_inside(const std::string& release_relative_path) {
   std::string_view local = release_relative_path;
@@ -161,7 +159,8 @@ int read_manifest_records(MemFile& file, const std::string& label, Manifest& int
 
     if (records_read++ % records_per_panel == 0) {
       frontend().progress_panel(0, static_cast<float>(file.offset()),
-                                static_cast<float>(file.size()), 0, label, std::string(name));
+                                static_cast<float>(file.size()), panel_reading, label,
+                                std::string(name));
     }
   }
   return manifest_fault_none;

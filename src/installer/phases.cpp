@@ -16,6 +16,8 @@
 #include "files/errors.h"
 #include "files/paths.h"
 #include "files/zip.h"
+#include "installer/context.h"
+#include "installer/destination.h"
 #include "installer/entry.h"
 #include "installer/executor.h"
 #include "installer/free_space.h"
@@ -24,13 +26,12 @@
 #include "installer/server_list.h"
 #include "installer/session.h"
 #include "installer/streams.h"
+#include "installer/transitions.h"
 #include "net/http.h"
 
 namespace {
 
 constexpr uint64_t time_slice_microseconds = 10000;
-
-bool terms_accepted = false;
 
 std::string manifest_archive_path() { return session().temp_dir + manifest_archive_name; }
 std::string manifest_path() { return session().temp_dir + manifest_file_name; }
@@ -40,6 +41,7 @@ std::string manifest_path() { return session().temp_dir + manifest_file_name; }
 // ---- [SECTION] Frame steps ---------------------------------------------------------------------
 
 void frame_fetch_steps() {
+  if (frontend_call_open()) return;
   InstallerSession& s = session();
   if (s.server_count == -1) fetch_server_list();
   if (s.phase != phase_fetching || s.server_count <= 0 || shell().quit_requested) return;
@@ -61,20 +63,26 @@ void frame_fetch_steps() {
                "Compressed File/" + archive, "Destination Path/" + s.temp_dir, t_alert, "main",
                210);
   } else {
-    s.phase = phase_manifest_ready;
+    set_phase(phase_manifest_ready);
   }
   delete_file(archive);
 }
 
 void frame_scan_step() {
-  InstallerSession& s = session();
-  if (s.phase != phase_manifest_ready) return;
-  s.phase = scan_destination(manifest_path(), scan_label);
+  if (frontend_call_open() || session().phase != phase_manifest_ready) return;
+  set_phase(scan_destination(manifest_path(), scan_label));
+  // A destination that can never take an install is said once, when it has been scanned, and
+  // Install stays disabled for it.
+  if (session().phase == phase_planned && session().run_state == run_idle &&
+      destination_facts().problem != 0) {
+    report_unusable_destination(session().dest_dir_path);
+    set_run_state(run_idle, RunOutcome::destination_unusable);
+  }
 }
 
 void frame_time_slice() {
   InstallerSession& s = session();
-  if (s.run_state != run_installing) return;
+  if (frontend_call_open() || s.run_state != run_installing) return;
   const uint64_t deadline = microsecond_clock() + time_slice_microseconds;
   for (uint64_t now = microsecond_clock(); now < deadline; now = microsecond_clock()) {
     const int remaining_ms = static_cast<int>((deadline - now + 999) / 1000);
@@ -84,7 +92,7 @@ void frame_time_slice() {
       continue;
     }
     if (executor_step() != 0) {
-      s.run_state = run_ended;
+      set_run_state(run_ended, s.install_error ? RunOutcome::failed : RunOutcome::completed);
       reset_streams();
       continue;
     }
@@ -95,6 +103,7 @@ void frame_time_slice() {
 }
 
 void frame_screen_values() {
+  if (frontend_call_open()) return;
   InstallerSession& s = session();
   if (s.run_state == run_idle) {
     s.shown_fraction = 0;
@@ -129,12 +138,12 @@ bool destination_changeable() { return session().run_state != run_installing; }
 
 bool choose_new_destination() {
   InstallerSession& s = session();
-  if (!destination_changeable() || !choose_destination()) return false;
+  if (frontend_call_open() || !destination_changeable() || !choose_destination()) return false;
   reset_streams();
   s.install_error = 0;
-  s.run_state = run_idle;
+  set_run_state(run_idle);
   if (s.phase == phase_planned) {
-    s.phase = phase_manifest_ready;
+    set_phase(phase_manifest_ready);
     frame_scan_step();
   }
   return true;
@@ -143,24 +152,33 @@ bool choose_new_destination() {
 bool install_enabled() {
   const InstallerSession& s = session();
   return s.run_state == run_idle && s.install_allowed == 1 && s.phase == phase_planned &&
-         s.install_kb_total > 0;
+         s.install_kb_total > 0 && destination_facts().problem == 0;
 }
 
 void start_install() {
   InstallerSession& s = session();
-  if (!install_enabled()) return;
+  if (frontend_call_open() || !install_enabled()) return;
   reset_streams();
   s.install_error = 0;
+  if (!claim_destination(true)) return;
   create_folders();
-  if (show_terms()) s.run_state = run_installing;
-  // The decisions are taken even when the terms were declined; a cancel keeps the run from
-  // starting either way.
-  if (!decide_modified_files()) s.run_state = run_idle;
+  // Everything is asked before the state changes, so nothing runs while a question is open. The
+  // decisions are taken even when the terms were declined.
+  const bool accepted = show_terms();
+  const bool decided = decide_modified_files();
+  // Quitting while a question was open has already ended the run.
+  if (s.run_state != run_idle) return;
+  if (!accepted)
+    set_run_state(run_idle, RunOutcome::terms_declined);
+  else if (!decided)
+    set_run_state(run_idle, RunOutcome::cancelled);
+  else
+    set_run_state(run_installing);
 }
 
 void quit_installer() {
   reset_streams();
-  session().run_state = run_ended;
+  set_run_state(run_ended, RunOutcome::quit);
   shell().quit_requested = 1;
 }
 
@@ -170,14 +188,14 @@ void select_server(int index) {
 }
 
 bool show_terms() {
-  if (terms_accepted) return true;
-  terms_accepted = frontend().show_terms();
-  return terms_accepted;
+  bool& accepted = installer().terms_accepted;
+  if (!accepted) accepted = frontend().show_terms();
+  return accepted;
 }
 
-bool terms_were_accepted() { return terms_accepted; }
+bool terms_were_accepted() { return installer().terms_accepted; }
 
-void accept_terms_for_run() { terms_accepted = true; }
+void accept_terms_for_run() { installer().terms_accepted = true; }
 
 // ---- [SECTION] Screen texts --------------------------------------------------------------------
 
@@ -209,7 +227,7 @@ ScreenLine status_line() {
             "Please get a new installer from the Corvane web site, or check your net service.",
             1};
   if (s.run_state == run_installing) return {"OK I am installing this now...", 46};
-  if (is_existing_installation())
+  if (destination_facts().existing_installation)
     return {"You have selected an earlier version of Velmora in the destination field below, so "
             "I will update that installation  by just grabbing new updated files!",
             46};

@@ -4,15 +4,12 @@
 // message lines. Nothing here draws: the window's frame calls these steps between its drawing,
 // and a front end without a screen calls installer_logic_frame and the actions directly.
 //
-// The phases and run states are the enums of installer/session.h; every change of `phase` and
-// `run_state` happens in this file:
-//   phase:     fetching -> manifest_ready    the manifest archive was fetched and expanded
-//              manifest_ready -> no_release | planned    result of the scan
-//              planned -> manifest_ready     a new destination was chosen (scanned at once)
-//   run_state: idle -> installing            Install: terms accepted, decisions not cancelled
-//              installing -> ended           the executor reports the run over (done or failed)
-//              idle | ended -> idle          a new destination was chosen
-//              any -> ended                  Quit (and a refusal of a too-new format)
+// The phases and run states are the enums of installer/session.h; they change only through the
+// transition functions of installer/transitions.h, which record how a run ended.
+//
+// While the front end shows a question, the terms or the chooser (frontend_call_open()), the
+// frame steps and the actions that start, end or redirect a run do nothing, so frames that the
+// open dialog runs cannot move the installer under it. Quit still works.
 #pragma once
 #include <string>
 
@@ -29,7 +26,8 @@ void installer_logic_frame();
 bool destination_changeable();   // the destination button is shown and the field takes clicks
 bool choose_new_destination();   // opens the chooser; true when a new destination was set
 bool install_enabled();          // the Install button is shown and takes clicks
-void start_install();            // the Install button
+void start_install();            // the Install button: claims the destination, creates the
+                                 // folders, asks the terms and the decisions, then one transition
 void quit_installer();           // the Quit button
 void select_server(int index);   // the server choice
 

@@ -5,6 +5,7 @@
 #include "installer/frontend.h"
 #include "installer/server_list.h"
 #include "installer/session.h"
+#include "installer/transitions.h"
 
 namespace {
 
@@ -21,6 +22,6 @@ void report_newer_format(const std::string& path) {
                  download_page,
              path, t_alert, "utils", 141);
   frontend().open_web_page(download_page);
-  session().run_state = run_ended;
+  set_run_state(run_ended, RunOutcome::too_new);
   shell().quit_requested = 1;
 }

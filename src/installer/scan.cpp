@@ -46,8 +46,8 @@ size_t panel_interval(size_t group_count) { return std::max<size_t>(1, group_cou
 void draw_examine_panel(size_t group, size_t group_count, const std::string& label,
                         const std::string& path) {
   if (group % panel_interval(group_count) != 0) return;
-  frontend().progress_panel(0, static_cast<float>(group), static_cast<float>(group_count), 1,
-                            label, path);
+  frontend().progress_panel(0, static_cast<float>(group), static_cast<float>(group_count),
+                            panel_examining, label, path);
 }
 
 // ---- [SECTION] Examine pass, in order and on the worker pool ---------------------------------
@@ -128,7 +128,7 @@ void examine_destination(const std::string& label, Signing signing) {
 
 // ---- [SECTION] scan_destination ----------------------------------------------------------------
 
-int scan_destination(const std::string& manifest_path, const std::string& label) {
+Phase scan_destination(const std::string& manifest_path, const std::string& label) {
   InstallerSession& s = session();
   deleted_folders().clear();
   s.download_kb_total = 0;
@@ -150,34 +150,41 @@ bool is_known_signature(const PathGroup& group, const std::string& signature) {
 
 }  // namespace
 
+EntryClass classify_entry(const PathGroup& group, int platform_code) {
+  const ManifestEntry& entry = group.current();
+  if (!entry_applies(entry, platform_code)) return EntryClass::other_platform;
+  if (entry.sig_have == sig_none) return entry.sig_want == sig_gone ? EntryClass::absent
+                                                                    : EntryClass::missing;
+  if (entry.sig_have == entry.sig_want) return EntryClass::current;
+  // Neither the wanted file nor any version the release ever had: changed by the user.
+  return is_known_signature(group, entry.sig_have) ? EntryClass::older : EntryClass::modified;
+}
+
 bool decide_modified_files() {
   FolderAnswers answers;
   for (PathGroup& group : manifest().groups) {
     ManifestEntry& entry = group.current();
     entry.fetch = false;
     entry.remove = false;
-    if (!entry_applies(entry, session().platform_code)) continue;
-
-    const std::string& want = entry.sig_want;
-    const std::string& have = entry.sig_have;
-    const bool gone = want == sig_gone;
-    bool needed = true;
-    if (have == sig_none) {
-      needed = !gone;
-    } else if (have == want) {
-      needed = false;
-    } else if (!is_known_signature(group, have)) {
-      // Neither the wanted file nor any version the release ever had: changed by the user.
-      const std::string path = local_path(entry);
-      app_log() << "File: " << path << "  sig_want=" << want << "  sig_have=" << have << "\n";
-      switch (resolve_modified(answers, path, gone)) {
-        case ModifiedDecision::needed:
-          break;
-        case ModifiedDecision::not_needed:
-          needed = false;
-          break;
-        case ModifiedDecision::cancel:
-          return false;
+    const bool gone = entry.sig_want == sig_gone;
+    bool needed = false;
+    switch (classify_entry(group, session().platform_code)) {
+      case EntryClass::other_platform:
+      case EntryClass::absent:
+      case EntryClass::current:
+        break;
+      case EntryClass::missing:
+      case EntryClass::older:
+        needed = true;
+        break;
+      case EntryClass::modified: {
+        const std::string path = local_path(entry);
+        app_log() << "File: " << path << "  sig_want=" << entry.sig_want
+                  << "  sig_have=" << entry.sig_have << "\n";
+        const ModifiedDecision decision = resolve_modified(answers, path, gone);
+        if (decision == ModifiedDecision::cancel) return false;
+        needed = decision == ModifiedDecision::needed;
+        break;
       }
     }
     entry.fetch = needed && !gone;

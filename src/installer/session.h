@@ -1,18 +1,50 @@
-// The installer session: the one program-wide record of a run. Main thread only.
+// The installer session: the program-wide record of a run, its state enums and the counters of
+// the download streams. It lives in the installer context (installer/context.h). Main thread only.
 #pragma once
 #include <string>
 
+// Where the release's manifest stands.
 enum Phase : int {
-  phase_fetching = 0,        // the manifest has not been read
+  phase_fetching = 0,        // no manifest yet: the server list, then the manifest archive
   phase_manifest_ready = 1,  // the manifest archive is expanded; the scan runs in this frame
-  phase_no_release = 2,      // the manifest was refused
-  phase_planned = 3,         // the destination was scanned and the plan is ready
+  phase_no_release = 2,      // the scan refused the manifest; the program is on its way out
+  phase_planned = 3,         // the destination was scanned and the install plan is ready
 };
 
+// Whether an install is running.
 enum RunState : int {
-  run_idle = 0,        // waiting for Install
-  run_installing = 1,  // the executor works through the plan
-  run_ended = 2,       // finished, failed or quitting
+  run_idle = 0,        // no install running; Install can start one
+  run_installing = 1,  // the executor works through the plan in every frame
+  run_ended = 2,       // the last run finished (complete or failed), or the program is quitting
+};
+
+// How the latest attempt at a run ended, recorded by the transition that ended it.
+enum class RunOutcome : int {
+  none = 0,              // nothing ended yet (a run is going on, or none was tried here)
+  completed,             // every item of the plan was carried out
+  failed,                // an item could not be carried out (the failed file is recorded)
+  cancelled,             // the user cancelled at a modified-file question; nothing changed
+  terms_declined,        // the terms of use were declined; nothing was fetched
+  too_new,               // the server list or the manifest is in a format newer than we read
+  quit,                  // the user quit, or the program gave up
+  destination_busy,      // another run holds the destination folder; nothing changed
+  destination_unusable,  // the destination is a file or lies below one; nothing changed
+};
+
+// The two state variables can be read like their enum by anyone, and written only by the
+// transition functions of installer/transitions.h, which check every change.
+template <typename State>
+class TransitionState {
+ public:
+  constexpr TransitionState(State initial) : value_(initial) {}
+  TransitionState(const TransitionState&) = default;
+  TransitionState& operator=(const TransitionState&) = delete;
+  constexpr operator State() const { return value_; }
+
+ private:
+  friend void set_phase(Phase next);
+  friend void set_run_state(RunState next, RunOutcome outcome);
+  State value_;
 };
 
 enum Activity : int {
@@ -54,8 +86,8 @@ struct InstallerSession {
   std::string server_names[max_servers];
 
   // Progress of the run
-  int phase = phase_fetching;
-  int run_state = run_idle;
+  TransitionState<Phase> phase{phase_fetching};
+  TransitionState<RunState> run_state{run_idle};
   int server_trouble = 0;
   int install_error = 0;
   int activity = activity_not_needed;
@@ -88,4 +120,5 @@ struct InstallerSession {
   int spinner_frame = 8;
 };
 
+// The session of the installer context (installer/context.h).
 InstallerSession& session();

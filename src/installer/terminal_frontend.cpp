@@ -15,11 +15,14 @@
 #include "app/clock.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/free_space.h"
 #include "installer/manifest.h"
 #include "installer/phases.h"
+#include "installer/scan.h"
 #include "installer/session.h"
 #include "installer/streams.h"
+#include "installer/transitions.h"
 #include "net/http.h"
 
 // ---- [SECTION] Options -------------------------------------------------------------------------
@@ -129,7 +132,7 @@ void TerminalFrontend::show_live(const std::string& text) {
   live_shown_ = !text.empty();
 }
 
-void TerminalFrontend::progress_panel(float start, float position, float end, int,
+void TerminalFrontend::progress_panel(float start, float position, float end, PanelState,
                                       const std::string& line1, const std::string& line3) {
   if (!live_) return;
   const float span = end - start;
@@ -137,30 +140,31 @@ void TerminalFrontend::progress_panel(float start, float position, float end, in
   show_live(line1 + " " + std::to_string(percent) + "% " + line3);
 }
 
-std::string TerminalFrontend::read_answer() {
+bool TerminalFrontend::read_answer(std::string& answer) {
   char line[256];
-  if (!std::fgets(line, sizeof line, in_)) return "";
-  std::string answer = line;
+  answer.clear();
+  if (!std::fgets(line, sizeof line, in_)) return false;
+  answer = line;
   while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
     answer.pop_back();
-  return answer;
+  return true;
 }
 
-int TerminalFrontend::ask_modified(const std::string& local_path, bool delete_form) {
+ModifiedAnswer TerminalFrontend::ask_modified(const std::string& local_path, bool delete_form) {
   switch (options_.modified) {
     case ModifiedPolicy::keep:
       print_line("Keeping the locally changed file " + local_path);
-      return 2;
+      return answer_keep;
     case ModifiedPolicy::overwrite:
       print_line(std::string(delete_form ? "Deleting" : "Replacing") +
                  " the locally changed file " + local_path);
-      return 1;
+      return answer_replace;
     case ModifiedPolicy::cancel:
-      return 3;
+      return answer_cancel;
     case ModifiedPolicy::ask:
       break;
   }
-  if (!can_ask_) return 3;
+  if (!can_ask_) return answer_cancel;
   const char* verb = delete_form ? "DELETE" : "OVERWRITE";
   print_line(delete_form ? "I am about to DELETE:" : "I am about to install:");
   print_line(local_path);
@@ -176,9 +180,15 @@ int TerminalFrontend::ask_modified(const std::string& local_path, bool delete_fo
   for (;;) {
     std::fprintf(out_, "Answer 1 to 5: ");
     std::fflush(out_);
-    const std::string answer = read_answer();
-    if (std::feof(in_) && answer.empty()) return 3;
-    if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '5') return answer[0] - '0';
+    std::string answer;
+    // Nothing more to read, whether at the end of the input or after a read error: there is
+    // nobody left to answer, so the update is cancelled rather than asked again for ever.
+    if (!read_answer(answer)) {
+      print_line("");
+      return answer_cancel;
+    }
+    if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '5')
+      return static_cast<ModifiedAnswer>(answer[0] - '0');
   }
 }
 
@@ -188,7 +198,8 @@ bool TerminalFrontend::show_terms() {
   print_line(terms_text);
   std::fprintf(out_, "Do you accept these terms? [y/N] ");
   std::fflush(out_);
-  const std::string answer = read_answer();
+  std::string answer;
+  if (!read_answer(answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
 }
 
@@ -205,22 +216,25 @@ void TerminalFrontend::open_web_page(const std::string& address) {
 
 namespace {
 
-bool known_signature(const PathGroup& group, const std::string& signature) {
-  for (const ManifestEntry& version : group.entries)
-    if (version.sig_want == signature) return true;
-  return false;
-}
-
 // What an Install would do with one item, before any question is asked.
 const char* planned_action(const PathGroup& group, bool& modified) {
-  const ManifestEntry& entry = group.current();
-  modified = false;
-  if (!entry_applies(entry, session().platform_code)) return "other platform";
-  const bool gone = entry.sig_want == "GONE";
-  if (entry.sig_have == "NONE") return gone ? "absent" : "fetch";
-  if (entry.sig_have == entry.sig_want) return "current";
-  if (known_signature(group, entry.sig_have)) return gone ? "delete" : "fetch";
-  modified = true;
+  const bool gone = group.current().sig_want == "GONE";
+  const EntryClass kind = classify_entry(group, session().platform_code);
+  modified = kind == EntryClass::modified;
+  switch (kind) {
+    case EntryClass::other_platform:
+      return "other platform";
+    case EntryClass::absent:
+      return "absent";
+    case EntryClass::missing:
+      return "fetch";
+    case EntryClass::current:
+      return "current";
+    case EntryClass::older:
+      return gone ? "delete" : "fetch";
+    case EntryClass::modified:
+      break;
+  }
   return gone ? "modified, delete?" : "modified, replace?";
 }
 
@@ -310,7 +324,8 @@ int before_install(TerminalFrontend& front) {
                          ? "Cancelled: these files were changed locally (see --modified)."
                          : "Cancelled: these files were changed locally and there is no "
                            "terminal to ask on (see --modified).");
-    return exit_cancelled;
+    set_run_state(run_idle, RunOutcome::cancelled);
+    return exit_status_for(installer().outcome);
   }
 
   // The terms are settled before Install, so declining them changes nothing on disk.
@@ -318,7 +333,8 @@ int before_install(TerminalFrontend& front) {
     front.print_line(front.can_ask() ? "The terms were declined; nothing was changed."
                                      : "The terms of use must be accepted: run with "
                                        "--accept-terms, or from a terminal. Nothing was changed.");
-    return exit_cancelled;
+    set_run_state(run_idle, RunOutcome::terms_declined);
+    return exit_status_for(installer().outcome);
   }
   return -1;
 }
@@ -326,6 +342,26 @@ int before_install(TerminalFrontend& front) {
 }  // namespace
 
 // ---- [SECTION] Run loop ------------------------------------------------------------------------
+
+int exit_status_for(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::none:
+      return -1;
+    case RunOutcome::completed:
+      return exit_complete;
+    case RunOutcome::failed:
+    case RunOutcome::destination_busy:
+    case RunOutcome::destination_unusable:
+      return exit_failed;
+    case RunOutcome::cancelled:
+    case RunOutcome::terms_declined:
+    case RunOutcome::quit:
+      return exit_cancelled;
+    case RunOutcome::too_new:
+      return exit_too_new;
+  }
+  return exit_failed;
+}
 
 int run_terminal_update(TerminalFrontend& front) {
   InstallerSession& s = session();
@@ -346,7 +382,19 @@ int run_terminal_update(TerminalFrontend& front) {
       shown_status = status_kind(status.text);
       front.print_line(status.text);
     }
-    if (shell().quit_requested) return exit_too_new;
+    // A run that ended, or an Install that was refused, has recorded how it went.
+    const RunOutcome outcome = installer().outcome;
+    if (outcome != RunOutcome::none && s.run_state != run_installing) {
+      if (outcome == RunOutcome::completed || outcome == RunOutcome::failed) {
+        // The smoothed fraction lags behind the counters; the last progress line gives the
+        // run's finished totals instead.
+        front.print_new_line(ended_run_overall_line());
+        print_message_lines(front);
+      }
+      if (outcome == RunOutcome::cancelled)
+        front.print_line("The update was cancelled; nothing was downloaded.");
+      return exit_status_for(outcome);
+    }
     if (s.server_count == 0) return exit_no_server;
 
     if (!install_started) {
@@ -354,9 +402,10 @@ int run_terminal_update(TerminalFrontend& front) {
         const int early = before_install(front);
         if (early >= 0) return early;
         start_install();
-        if (s.run_state != run_installing) {
-          front.print_line("The update was cancelled; nothing was downloaded.");
-          return exit_cancelled;
+        // Install always starts a run or records why it did not; anything else is a fault here.
+        if (s.run_state != run_installing && installer().outcome == RunOutcome::none) {
+          front.print_line("The update did not start; nothing was downloaded.");
+          return exit_failed;
         }
         install_started = true;
         continue;
@@ -368,14 +417,6 @@ int run_terminal_update(TerminalFrontend& front) {
       }
       http_wait(100);
       continue;
-    }
-
-    if (s.run_state == run_ended) {
-      // The smoothed fraction lags behind the counters; the last progress line gives the run's
-      // finished totals instead.
-      front.print_new_line(ended_run_overall_line());
-      print_message_lines(front);
-      return s.install_error ? exit_failed : exit_complete;
     }
 
     if (s.server_trouble && !shown_trouble) {

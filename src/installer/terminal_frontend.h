@@ -7,6 +7,7 @@
 #include <string>
 
 #include "installer/frontend.h"
+#include "installer/session.h"
 
 // What to do with files that were changed locally.
 enum class ModifiedPolicy {
@@ -45,9 +46,9 @@ class TerminalFrontend final : public Frontend {
   // `in` answers the questions when `can_ask`; `live` redraws a progress line on `out`.
   TerminalFrontend(const TerminalOptions& options, FILE* in, FILE* out, bool can_ask, bool live);
 
-  void progress_panel(float start, float position, float end, int state, const std::string& line1,
-                      const std::string& line3) override;
-  int ask_modified(const std::string& local_path, bool delete_form) override;
+  void progress_panel(float start, float position, float end, PanelState state,
+                      const std::string& line1, const std::string& line3) override;
+  ModifiedAnswer ask_modified(const std::string& local_path, bool delete_form) override;
   bool show_terms() override;
   bool choose_folder(std::string& folder) override;
   void open_web_page(const std::string& address) override;
@@ -63,7 +64,9 @@ class TerminalFrontend final : public Frontend {
   bool can_ask() const { return can_ask_; }
 
  private:
-  std::string read_answer();
+  // One line from `in_` without its line end; false when nothing could be read (end of file or
+  // a read error alike).
+  bool read_answer(std::string& answer);
 
   TerminalOptions options_;
   FILE* in_;
@@ -73,6 +76,10 @@ class TerminalFrontend final : public Frontend {
   bool live_shown_ = false;
   std::string last_line_;
 };
+
+// The exit status for the recorded outcome of a run (installer/transitions.h); -1 while there is
+// none.
+int exit_status_for(RunOutcome outcome);
 
 // Runs the update with `front` after the installer's start-up, until it is complete, failed,
 // cancelled or given up. Returns the exit status.

@@ -9,6 +9,8 @@
 #include "app/options.h"
 #include "app/shell.h"
 #include "app/threads.h"
+#include "installer/context.h"
+#include "installer/destination.h"
 #include "installer/entry.h"
 #include "installer/frontend.h"
 #include "installer/session.h"
@@ -18,7 +20,7 @@ namespace {
 
 // The display-free shutdown without saving the preferences: this program never writes them.
 void shutdown() {
-  set_frontend(nullptr);
+  register_frontend(nullptr, nullptr);
   if (thread_system_ready()) stop_workers();
   app_shutdown_core(0);
 }
@@ -86,14 +88,17 @@ int main(int argc, char** argv) {
 
   const bool can_ask = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   TerminalFrontend front(options, stdin, stdout, can_ask, isatty(STDOUT_FILENO));
-  set_frontend(&front);
+  register_frontend(&front, nullptr);  // alerts take the console form
   // The scan signs files and the run expands payloads on the workers, one per processor.
   start_workers();
   installer_startup(argc, argv);
   settle_destination(session().dest_dir_path);
   front.print_line("Destination: " + session().dest_dir_path);
 
-  const int status = run_terminal_update(front);
+  // A destination that is a file, or that another run is working on, is refused before anything
+  // is fetched; the lock taken here is kept for the whole run.
+  const int status = claim_destination(false) ? run_terminal_update(front)
+                                              : exit_status_for(installer().outcome);
   shutdown();
   return status;
 }

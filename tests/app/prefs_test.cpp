@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "installer/context.h"
 #include "installer/session.h"
 #include "support/files.h"
 
@@ -30,12 +31,12 @@ class PrefsTest : public testing::Test {
     if (old) old_home_ = old;
     setenv("HOME", home_.c_str(), 1);
     clear_options();
-    session() = InstallerSession{};
+    reset_installer_context();
     session().dest_dir_path = "/Velmora 9/";
   }
   void TearDown() override {
     clear_options();
-    session() = InstallerSession{};
+    reset_installer_context();
     if (had_home_) setenv("HOME", old_home_.c_str(), 1); else unsetenv("HOME");
   }
 
@@ -127,7 +128,7 @@ TEST_F(PrefsTest, SettingLinesAsWrittenByHand) {
       {"NUL as a line end", std::string("_stream_count 4\0_proxy_host n\n", 30), 4, "n"},
   };
   for (const Case& c : cases) {
-    session() = InstallerSession{};
+    reset_installer_context();
     session().stream_count = 7;
     session().proxy_host = "old";
     write_prefs(std::string("I\n9002 version\n") + c.body);

@@ -17,6 +17,7 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/prefs.h"
+#include "installer/context.h"
 #include "installer/session.h"
 #include "support/files.h"
 
@@ -178,7 +179,7 @@ TEST_F(ShellTest, ShutdownSavesPreferencesUnlessTestingAndAlwaysCleansUp) {
       char* argv[] = {program, option, nullptr};
       parse_options(2, argv);
     }
-    session() = InstallerSession{};
+    reset_installer_context();
     session().dest_dir_path = "/Velmora 9/";
     int cleaned = 0;
     add_exit_cleanup([&cleaned] { ++cleaned; });

@@ -9,37 +9,20 @@
 #include <vector>
 
 #include "app/log.h"
+#include "installer/context.h"
 #include "installer/decisions.h"
 #include "installer/frontend.h"
 #include "installer/manifest.h"
 #include "installer/scan.h"
 #include "installer/session.h"
 #include "support/files.h"
+#include "support/recording_frontend.h"
 
 namespace {
 
 const std::string want = "0123456789abcdef0123456789abcdef";
 const std::string older = "11111111111111111111111111111111";
 const std::string edited = "99999999999999999999999999999999";
-
-// Answers the question from a script and records every question asked.
-class ScriptedFrontend final : public Frontend {
- public:
-  std::deque<int> answers;
-  std::vector<std::pair<std::string, bool>> asked;  // local path, delete form
-
-  void progress_panel(float, float, float, int, const std::string&, const std::string&) override {}
-  int ask_modified(const std::string& local_path, bool delete_form) override {
-    asked.emplace_back(local_path, delete_form);
-    if (answers.empty()) return answer_cancel;
-    int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  bool show_terms() override { return true; }
-  bool choose_folder(std::string&) override { return false; }
-  void open_web_page(const std::string&) override {}
-};
 
 // One path group: older signatures first, then the current entry as the scan left it.
 void add_group(const std::string& path, int platform, const std::string& sig_want,
@@ -64,18 +47,16 @@ void add_group(const std::string& path, int platform, const std::string& sig_wan
 class DecisionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    manifest().groups.clear();
+    reset_installer_context();
     session().dest_dir_path = "/home/u/V9/";
-    session().platform_code = 3;
-    set_frontend(&front);
+    register_frontend(&front, nullptr);
     ASSERT_TRUE(scratch.ok());
     log_path = scratch / "log.txt";
     ASSERT_TRUE(log_open(log_path));
   }
   void TearDown() override {
-    set_frontend(nullptr);
+    reset_installer_context();
     log_close();
-    manifest().groups.clear();
   }
   std::string log_text() {
     log_flush();
@@ -83,7 +64,7 @@ class DecisionsTest : public ::testing::Test {
   }
   const ManifestEntry& current(size_t group) { return manifest().groups[group].current(); }
 
-  ScriptedFrontend front;
+  test_support::RecordingFrontend front;
   test_support::TempDir scratch{"velmora-decisions"};
   std::string log_path;
 };
@@ -115,20 +96,20 @@ TEST_F(DecisionsTest, DecisionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     manifest().groups.clear();
-    front.asked.clear();
+    front.questions.clear();
     front.answers.clear();
-    if (c.answer) front.answers.push_back(c.answer);
+    if (c.answer) front.answers.push_back(static_cast<ModifiedAnswer>(c.answer));
     add_group("Velmora 9/Aircraft/x.acf", c.platform, c.sig_want, c.sig_have, c.older);
 
     EXPECT_TRUE(decide_modified_files());
     EXPECT_EQ(current(0).fetch, c.fetch);
     EXPECT_EQ(current(0).remove, c.remove);
     if (c.answer) {
-      ASSERT_EQ(front.asked.size(), 1u);
-      EXPECT_EQ(front.asked[0].first, "/home/u/V9/Aircraft/x.acf");
-      EXPECT_EQ(front.asked[0].second, c.delete_form);
+      ASSERT_EQ(front.questions.size(), 1u);
+      EXPECT_EQ(front.questions[0].first, "/home/u/V9/Aircraft/x.acf");
+      EXPECT_EQ(front.questions[0].second, c.delete_form);
     } else {
-      EXPECT_TRUE(front.asked.empty());
+      EXPECT_TRUE(front.questions.empty());
     }
   }
 }
@@ -149,14 +130,14 @@ TEST_F(DecisionsTest, OlderVersionsOfTheGroupOnlyStandForTheirOwnPath) {
   add_group("Velmora 9/b.txt", 0, want, want, {older});
   front.answers = {answer_keep};
   EXPECT_TRUE(decide_modified_files());
-  ASSERT_EQ(front.asked.size(), 1u);
-  EXPECT_EQ(front.asked[0].first, "/home/u/V9/a.txt");
+  ASSERT_EQ(front.questions.size(), 1u);
+  EXPECT_EQ(front.questions[0].first, "/home/u/V9/a.txt");
 }
 
 TEST_F(DecisionsTest, FolderWideAnswers) {
   struct Case {
     const char* label;
-    std::deque<int> answers;
+    std::deque<ModifiedAnswer> answers;
     size_t questions;
     bool second_fetch;
   };
@@ -170,12 +151,12 @@ TEST_F(DecisionsTest, FolderWideAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     manifest().groups.clear();
-    front.asked.clear();
+    front.questions.clear();
     front.answers = c.answers;
     add_group("Velmora 9/Aircraft/A/one.acf", 0, want, edited);
     add_group("Velmora 9/Aircraft/A/two.acf", 0, want, edited);
     EXPECT_TRUE(decide_modified_files());
-    EXPECT_EQ(front.asked.size(), c.questions);
+    EXPECT_EQ(front.questions.size(), c.questions);
     EXPECT_EQ(current(1).fetch, c.second_fetch);
   }
 }
@@ -188,9 +169,9 @@ TEST_F(DecisionsTest, FolderAnswerCoversExactlyItsFolderInBothForms) {
   front.answers = {answer_replace_every, answer_keep, answer_keep};
   EXPECT_TRUE(decide_modified_files());
 
-  ASSERT_EQ(front.asked.size(), 3u);
-  EXPECT_EQ(front.asked[1].first, "/home/u/V9/Aircraft/A/sub/three.acf");
-  EXPECT_EQ(front.asked[2].first, "/home/u/V9/Aircraft/four.acf");
+  ASSERT_EQ(front.questions.size(), 3u);
+  EXPECT_EQ(front.questions[1].first, "/home/u/V9/Aircraft/A/sub/three.acf");
+  EXPECT_EQ(front.questions[2].first, "/home/u/V9/Aircraft/four.acf");
   EXPECT_TRUE(current(0).fetch);
   EXPECT_TRUE(current(1).remove);  // deleted without a question
   EXPECT_FALSE(current(2).fetch);
@@ -203,7 +184,7 @@ TEST_F(DecisionsTest, AnswersDoNotCarryOverToTheNextPass) {
   EXPECT_TRUE(decide_modified_files());
   EXPECT_FALSE(current(0).fetch);
   EXPECT_TRUE(decide_modified_files());
-  EXPECT_EQ(front.asked.size(), 2u);
+  EXPECT_EQ(front.questions.size(), 2u);
   EXPECT_TRUE(current(0).fetch);
 }
 
@@ -214,7 +195,7 @@ TEST_F(DecisionsTest, CancelStopsThePassAndKeepsEarlierDecisions) {
   add_group("Velmora 9/d.txt", 0, want, "NONE");
   front.answers = {answer_replace, answer_replace, answer_cancel};
   EXPECT_FALSE(decide_modified_files());
-  EXPECT_EQ(front.asked.size(), 3u);
+  EXPECT_EQ(front.questions.size(), 3u);
   EXPECT_TRUE(current(0).fetch);
   EXPECT_TRUE(current(1).remove);
   EXPECT_FALSE(current(2).fetch);
@@ -226,13 +207,13 @@ TEST_F(DecisionsTest, AnswersOutsideTheQuestionCountAsCancel) {
     SCOPED_TRACE(answer);
     manifest().groups.clear();
     add_group("Velmora 9/a.txt", 0, want, edited);
-    front.answers = {answer};
+    front.answers = {static_cast<ModifiedAnswer>(answer)};
     EXPECT_FALSE(decide_modified_files());
   }
 }
 
 TEST_F(DecisionsTest, WithoutAFrontEndNothingModifiedIsTouched) {
-  set_frontend(nullptr);  // the quiet default refuses
+  register_frontend(nullptr, nullptr);  // the quiet default refuses
   add_group("Velmora 9/a.txt", 0, want, edited);
   EXPECT_FALSE(decide_modified_files());
   EXPECT_FALSE(current(0).fetch);

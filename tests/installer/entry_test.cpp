@@ -14,10 +14,12 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/frontend.h"
 #include "installer/media_locator.h"
 #include "installer/session.h"
 #include "support/files.h"
+#include "support/recording_frontend.h"
 
 namespace fs = std::filesystem;
 
@@ -25,24 +27,6 @@ namespace {
 
 using test_support::read_file;
 using test_support::write_file;
-
-// Answers the folder chooser from a script and records where it was opened.
-class ScriptedChooser final : public Frontend {
- public:
-  void progress_panel(float, float, float, int, const std::string&, const std::string&) override {}
-  int ask_modified(const std::string&, bool) override { return 3; }
-  bool show_terms() override { return false; }
-  bool choose_folder(std::string& folder) override {
-    opened_at.push_back(folder);
-    if (answer.empty()) return false;
-    folder = answer;
-    return true;
-  }
-  void open_web_page(const std::string&) override {}
-
-  std::string answer;  // empty: cancel
-  std::vector<std::string> opened_at;
-};
 
 class EntryTest : public testing::Test {
  protected:
@@ -59,19 +43,19 @@ class EntryTest : public testing::Test {
     fs::current_path(root_);  // anything written relative to the current folder stays here
     ASSERT_TRUE(log_open((root_ / "Log.txt").string()));
     clear_options();
-    session() = InstallerSession{};
+    reset_installer_context();
     reset_disc_search();
     write_file(root_ / "mtab", "");
     media_locator_config().mtab_path = (root_ / "mtab").string();
     media_locator_config().mount_points.clear();
-    set_frontend(&chooser_);
+    register_frontend(&chooser_, nullptr);
   }
   void TearDown() override {
     app_shutdown_core(0);  // runs the clean-up of the download folders and closes the log
-    set_frontend(nullptr);
+    register_frontend(nullptr, nullptr);
     media_locator_config() = MediaLocatorConfig{};
     clear_options();
-    session() = InstallerSession{};
+    reset_installer_context();
     fs::current_path(old_folder_);
     if (had_home_) setenv("HOME", old_home_.c_str(), 1); else unsetenv("HOME");
   }
@@ -111,7 +95,7 @@ class EntryTest : public testing::Test {
   fs::path root_, home_, old_folder_;
   bool had_home_ = false;
   std::string old_home_;
-  ScriptedChooser chooser_;
+  test_support::RecordingFrontend chooser_;
 };
 
 TEST(EntryDefaultDestination, TenFoldersUpThenVelmora9) {
@@ -173,7 +157,7 @@ TEST_F(EntryTest, StartupLogsTheFoldersAndSetsTheSession) {
   EXPECT_EQ(s.activity, activity_not_needed);
   EXPECT_EQ(s.rename_folder, 1);
   EXPECT_EQ(s.platform_code, 3);
-  EXPECT_TRUE(chooser_.opened_at.empty());
+  EXPECT_TRUE(chooser_.chooser_opened_at.empty());
 }
 
 TEST_F(EntryTest, StartupWithoutHomeUsesARelativeDestination) {
@@ -225,13 +209,14 @@ TEST_F(EntryTest, PathArgumentAndAlwaysAsk) {
   };
   for (const Case& c : cases) {
     clear_options();
-    session() = InstallerSession{};
+    reset_installer_context();
+    register_frontend(&chooser_, nullptr);
     reset_disc_search();
-    chooser_.opened_at.clear();
+    chooser_.chooser_opened_at.clear();
     write_prefs(c.prefs);
     start(c.arguments);
     EXPECT_EQ(session().dest_dir_path, c.destination) << c.label;
-    EXPECT_EQ(chooser_.opened_at.size(), c.chooser_opened) << c.label;
+    EXPECT_EQ(chooser_.chooser_opened_at.size(), c.chooser_opened) << c.label;
   }
 }
 
@@ -257,12 +242,12 @@ TEST_F(EntryTest, ChoosingAFolder) {
   for (const Case& c : cases) {
     session().dest_dir_path = "/start/here/";
     session().release_name = c.release;
-    chooser_.answer = c.answer;
-    chooser_.opened_at.clear();
+    chooser_.folders = {c.answer.empty() ? std::nullopt : std::optional<std::string>(c.answer)};
+    chooser_.chooser_opened_at.clear();
     EXPECT_EQ(choose_destination(), c.chosen) << c.label;
     EXPECT_EQ(session().dest_dir_path, c.destination) << c.label;
-    ASSERT_EQ(chooser_.opened_at.size(), 1u) << c.label;
-    EXPECT_EQ(chooser_.opened_at[0], "/start/here/") << c.label;
+    ASSERT_EQ(chooser_.chooser_opened_at.size(), 1u) << c.label;
+    EXPECT_EQ(chooser_.chooser_opened_at[0], "/start/here/") << c.label;
   }
 }
 
@@ -270,10 +255,9 @@ TEST_F(EntryTest, OverlongDestinationOpensTheChooserOnAFolderThatFits) {
   std::string deep = "/";
   while (deep.size() < 3000) deep += "folder/";
   session().dest_dir_path = deep;
-  chooser_.answer.clear();
   EXPECT_FALSE(choose_destination());
-  ASSERT_EQ(chooser_.opened_at.size(), 1u);
-  const std::string& start_folder = chooser_.opened_at[0];
+  ASSERT_EQ(chooser_.chooser_opened_at.size(), 1u);
+  const std::string& start_folder = chooser_.chooser_opened_at[0];
   EXPECT_LE(start_folder.size(), 2047u);
   EXPECT_EQ(start_folder.back(), '/');
   EXPECT_EQ(deep.rfind(start_folder, 0), 0u) << "a parent of the destination";

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "../support/files.h"
+#include "../support/installer_state.h"
 #include "app/clock.h"
+#include "installer/context.h"
 #include "installer/free_space.h"
 #include "installer/phases.h"
 #include "installer/session.h"
@@ -128,7 +130,7 @@ TEST(FreeSpaceTest, IdleFrameDecidesInstallFromTheDrive) {
   ASSERT_TRUE(temp.ok());
   struct Case {
     const char* label;
-    int phase;
+    Phase phase;
     float install_kb;
     bool measured;
     int allowed;
@@ -142,11 +144,11 @@ TEST(FreeSpaceTest, IdleFrameDecidesInstallFromTheDrive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    session() = InstallerSession{};
+    reset_installer_context();
     InstallerSession& s = session();
     s.dest_dir_path = temp / "Velmora 9/";
     s.server_count = 1;
-    s.phase = c.phase;
+    test_support::enter_phase(c.phase);
     s.install_kb_total = s.download_kb_total = c.install_kb;
     frame_screen_values();
     EXPECT_EQ(s.free_space_kb >= 0, c.measured);
@@ -159,7 +161,7 @@ TEST(FreeSpaceTest, IdleFrameDecidesInstallFromTheDrive) {
       EXPECT_EQ(lines[1].text.rfind("You have ", 0), 0u) << lines[1].text;
     }
   }
-  session() = InstallerSession{};
+  reset_installer_context();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/frontend.h"
 #include "installer/session.h"
 #include "support/files.h"
@@ -24,9 +25,13 @@ class ManifestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.ok());
-    set_frontend(&front);
+    reset_installer_context();
+    register_frontend(&front, nullptr);
   }
-  void TearDown() override { set_frontend(nullptr); }
+  void TearDown() override {
+    reset_installer_context();
+    shell().quit_requested = 0;
+  }
 
   std::string write(const std::string& content) {
     std::string path = root + "directory.txt";
@@ -202,7 +207,6 @@ TEST_F(ManifestTest, RefusedHeaderReportsNewerFormat) {
   for (const std::string& content : refused) {
     SCOPED_TRACE(content);
     shell().quit_requested = 0;
-    session().run_state = run_idle;
     front.pages.clear();
     std::string path = write(content);
     testing::internal::CaptureStdout();
@@ -212,6 +216,7 @@ TEST_F(ManifestTest, RefusedHeaderReportsNewerFormat) {
     EXPECT_TRUE(manifest().groups.empty());
     EXPECT_EQ(shell().quit_requested, 1);
     EXPECT_EQ(session().run_state, run_ended);
+    EXPECT_EQ(installer().outcome, RunOutcome::too_new);
     EXPECT_EQ(front.pages.size(), 1u);
     EXPECT_NE(printed.find("OK I am checking the Corvane servers and I am finding file formats "
                            "that are newer than I can understand!\n\nIn other words, you need to "
@@ -219,8 +224,6 @@ TEST_F(ManifestTest, RefusedHeaderReportsNewerFormat) {
               std::string::npos);
     EXPECT_NE(printed.find(path + "\n\nSorry."), std::string::npos);
   }
-  shell().quit_requested = 0;
-  session().run_state = run_idle;
 }
 
 TEST_F(ManifestTest, ProgressPanelEveryFiveHundredRecords) {
@@ -232,7 +235,7 @@ TEST_F(ManifestTest, ProgressPanelEveryFiveHundredRecords) {
   float file_size = static_cast<float>(header.size() + records.size());
   float previous = 0;
   for (const PanelCall& call : front.panels) {
-    EXPECT_EQ(call.state, 0);
+    EXPECT_EQ(call.state, panel_reading);
     EXPECT_EQ(call.start, 0.0f);
     EXPECT_EQ(call.end, file_size);
     EXPECT_GT(call.position, previous);

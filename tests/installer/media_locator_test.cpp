@@ -12,6 +12,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "files/paths.h"
+#include "installer/context.h"
 #include "installer/session.h"
 #include "support/files.h"
 
@@ -37,7 +38,7 @@ class MediaLocatorTest : public testing::Test {
     old_folder_ = fs::current_path();
     fs::current_path(root_);
     ASSERT_TRUE(log_open((root_ / "Log.txt").string()));
-    session() = InstallerSession{};
+    reset_installer_context();
     base_folder_prefix().clear();
     reset_disc_search();
     clock_set_override(true, 0);
@@ -52,7 +53,7 @@ class MediaLocatorTest : public testing::Test {
     media_locator_config() = MediaLocatorConfig{};
     clock_set_override(false);
     clock_reset();
-    session() = InstallerSession{};
+    reset_installer_context();
     fs::current_path(old_folder_);
   }
 

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/installer_state.h"
+#include "../support/recording_frontend.h"
 #include "../support/test_http_server.h"
 #include "app/alert.h"
 #include "app/clock.h"
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/frontend.h"
 #include "installer/manifest.h"
 #include "installer/phases.h"
@@ -19,25 +22,8 @@
 
 namespace {
 
-class RecordingAlerts final : public AlertDialog {
- public:
-  void run(const AlertRequest& request, const std::string&) override { seen.push_back(request); }
-  std::vector<AlertRequest> seen;
-};
-
-class ScriptedFrontend final : public Frontend {
- public:
-  void progress_panel(float, float, float, int, const std::string&, const std::string&) override {}
-  int ask_modified(const std::string&, bool) override { return 3; }
-  bool show_terms() override {
-    ++terms_shown;
-    return accept;
-  }
-  bool choose_folder(std::string&) override { return false; }
-  void open_web_page(const std::string&) override {}
-  bool accept = false;
-  int terms_shown = 0;
-};
+using test_support::enter_run_state;
+using test_support::enter_state;
 
 std::string reply(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -48,20 +34,16 @@ class PhasesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(temp_.ok());
     folder_ = temp_.path();
-    session() = InstallerSession{};
+    reset_installer_context();
     session().temp_dir = folder_;
     session().dest_dir_path = folder_ + "dest/";
     shell().quit_requested = 0;
-    manifest().groups.clear();
     set_graphics_ready(true);
-    set_alert_dialog(&alerts_);
-    set_frontend(&front_);
+    register_frontend(&front_, &alerts_);
   }
   void TearDown() override {
-    set_frontend(nullptr);
-    set_alert_dialog(nullptr);
+    reset_installer_context();
     set_graphics_ready(false);
-    session() = InstallerSession{};
     shell().quit_requested = 0;
   }
 
@@ -77,8 +59,8 @@ class PhasesTest : public ::testing::Test {
 
   test_support::TempDir temp_{"velmora-phases"};
   std::string folder_;
-  RecordingAlerts alerts_;
-  ScriptedFrontend front_;
+  test_support::RecordingAlerts alerts_;
+  test_support::RecordingFrontend front_;
 };
 
 TEST_F(PhasesTest, ListWithoutServersFetchesNoManifest) {
@@ -158,30 +140,33 @@ TEST_F(PhasesTest, CheckingTextFollowsTheManifestDownload) {
 TEST_F(PhasesTest, InstallNeedsAPlanTheTermsAndTheDecisions) {
   InstallerSession& s = session();
   EXPECT_FALSE(install_enabled());
-  s.phase = phase_planned;
+  enter_state(phase_planned, run_idle);
   EXPECT_FALSE(install_enabled());  // nothing to install
   s.install_kb_total = 10;
   EXPECT_TRUE(install_enabled());
 
-  // Declined terms: the run does not start, and the terms are asked again next time.
+  // Declined terms: the run does not start, the refusal is recorded, and the terms are asked
+  // again next time.
   start_install();
   EXPECT_EQ(s.run_state, run_idle);
+  EXPECT_EQ(installer().outcome, RunOutcome::terms_declined);
   EXPECT_TRUE(std::filesystem::is_directory(s.dest_dir_path));
-  front_.accept = true;
+  front_.accept_terms = true;
   start_install();
   EXPECT_EQ(s.run_state, run_installing);
+  EXPECT_EQ(installer().outcome, RunOutcome::none);
   EXPECT_EQ(front_.terms_shown, 2);
   EXPECT_FALSE(destination_changeable());
   EXPECT_FALSE(install_enabled());
 
   // Once accepted, the terms are not shown again in this run of the program.
-  s.run_state = run_idle;
+  enter_run_state(run_idle);
   start_install();
   EXPECT_EQ(front_.terms_shown, 2);
 
   // Cancelling the modified-file question after the terms were accepted: the run does not start
   // and nothing is marked for download.
-  s.run_state = run_idle;
+  enter_run_state(run_idle);
   ManifestEntry changed;
   changed.path = "Velmora 9/Aircraft/x.acf";
   changed.sig_want = std::string(32, 'a');
@@ -189,37 +174,90 @@ TEST_F(PhasesTest, InstallNeedsAPlanTheTermsAndTheDecisions) {
   manifest().groups.push_back(PathGroup{{changed}});
   start_install();
   EXPECT_EQ(s.run_state, run_idle);
+  EXPECT_EQ(installer().outcome, RunOutcome::cancelled);
   EXPECT_FALSE(manifest().groups[0].current().fetch);
   manifest().groups.clear();
 
   // Quit during a run resets the streams and ends the program after the frame.
-  s.run_state = run_installing;
+  enter_run_state(run_installing);
   s.stream_state.slot_active[3] = 1;
   s.stream_state.cursor = 5;
   quit_installer();
   EXPECT_EQ(s.run_state, run_ended);
+  EXPECT_EQ(installer().outcome, RunOutcome::quit);
   EXPECT_EQ(shell().quit_requested, 1);
   EXPECT_EQ(s.stream_state.slot_active[3], 0);
   EXPECT_EQ(s.stream_state.cursor, 0);
 }
 
-TEST_F(PhasesTest, TimeSliceEndsAnEmptyRunAsComplete) {
+TEST_F(PhasesTest, NothingMovesWhileAQuestionIsOpen) {
   InstallerSession& s = session();
-  s.phase = phase_planned;
-  s.run_state = run_installing;
-  s.stream_state = StreamState{};
-  frame_time_slice();
-  EXPECT_EQ(s.run_state, run_ended);
-  EXPECT_EQ(s.stream_state.install_complete, 1);
-  EXPECT_EQ(status_line().text, "Installation Complete!");
-  EXPECT_EQ(status_line().colour, 13);
+  enter_state(phase_planned, run_idle);
+  s.install_kb_total = 10;
+  ManifestEntry changed;
+  changed.path = "Velmora 9/Aircraft/x.acf";
+  changed.sig_want = std::string(32, 'a');
+  changed.sig_have = std::string(32, 'b');
+  manifest().groups.push_back(PathGroup{{changed}});
+  s.server_count = -1;  // a fetch step would start the server list download
+  front_.accept_terms = true;
+  front_.answers = {answer_replace};
+
+  // What the frames of an open dialog could reach: every logic step and action.
+  std::vector<RunState> states_seen;
+  front_.during_modal_call = [&] {
+    states_seen.push_back(s.run_state);
+    EXPECT_TRUE(frontend_call_open());
+    installer_logic_frame();
+    start_install();
+    EXPECT_FALSE(choose_new_destination());
+  };
+  start_install();
+
+  EXPECT_EQ(front_.terms_shown, 1);
+  EXPECT_EQ(front_.questions.size(), 1u);
+  EXPECT_TRUE(front_.chooser_opened_at.empty());
+  EXPECT_EQ(http_slot_request(http_slot_server_list), nullptr);
+  EXPECT_EQ(states_seen, (std::vector<RunState>{run_idle, run_idle}));
+  EXPECT_FALSE(frontend_call_open());
+  EXPECT_EQ(s.run_state, run_installing);
+  EXPECT_TRUE(manifest().groups[0].current().fetch);
+}
+
+TEST_F(PhasesTest, RunEndsWithItsRecordedOutcome) {
+  struct Case {
+    const char* label;
+    int install_error;
+    RunOutcome outcome;
+    const char* status;
+  } cases[] = {
+      {"complete", 0, RunOutcome::completed, "Installation Complete!"},
+      {"failed", 1, RunOutcome::failed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    reset_installer_context();
+    InstallerSession& s = session();
+    enter_state(phase_planned, run_installing);
+    s.install_error = c.install_error;
+    s.failed_file = "/updates/R/Velmora 9/x.zip";
+    frame_time_slice();
+    EXPECT_EQ(s.run_state, run_ended);
+    EXPECT_EQ(installer().outcome, c.outcome);
+    EXPECT_EQ(installer().outcome_file, c.install_error ? s.failed_file : "");
+    if (*c.status) {
+      EXPECT_EQ(status_line().text, c.status);
+    }
+  }
 }
 
 TEST_F(PhasesTest, MessageLinesFollowTheState) {
   InstallerSession& s = session();
   struct Case {
     const char* label;
-    int phase, run_state, install_error, server_trouble;
+    Phase phase;
+    RunState run_state;
+    int install_error, server_trouble;
     float install_kb;
     const char* line1;
     int colour;
@@ -240,8 +278,7 @@ TEST_F(PhasesTest, MessageLinesFollowTheState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    s.phase = c.phase;
-    s.run_state = c.run_state;
+    enter_state(c.phase, c.run_state, c.install_error ? RunOutcome::failed : RunOutcome::completed);
     s.install_error = c.install_error;
     s.server_trouble = c.server_trouble;
     s.install_kb_total = c.install_kb;

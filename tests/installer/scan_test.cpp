@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "app/threads.h"
+#include "installer/context.h"
 #include "installer/executor.h"
 #include "installer/frontend.h"
 #include "installer/manifest.h"
@@ -34,17 +35,13 @@ class ScanTest : public ::testing::Test {
     ASSERT_TRUE(scratch.ok());
     root = scratch.path();
     fs::create_directories(root / "dest");
+    reset_installer_context();
     session().dest_dir_path = (root / "dest").string() + "/";
-    session().platform_code = 3;
-    session().rename_needed = 0;
-    session().download_kb_total = 0;
-    session().install_kb_total = 0;
-    manifest().groups.clear();
-    set_frontend(&front);
+    register_frontend(&front, nullptr);
   }
   void TearDown() override {
-    set_frontend(nullptr);
-    manifest().groups.clear();
+    reset_installer_context();
+    shell().quit_requested = 0;
   }
 
   void write_local(const std::string& inside, const std::string& content) {
@@ -129,8 +126,7 @@ TEST_F(ScanTest, RefusedManifestGivesNoRelease) {
                            "I\n820 version\nINSTALLER\nFILE 0 0 0 1 2 GONE x\n");
   EXPECT_EQ(scan_destination((root / "directory.txt").string(), scan_label), phase_no_release);
   EXPECT_TRUE(front.panels.empty());  // nothing was examined
-  session().run_state = run_idle;
-  shell().quit_requested = 0;
+  EXPECT_EQ(installer().outcome, RunOutcome::too_new);
 }
 
 TEST_F(ScanTest, RenameNeededSurvivesALaterScan) {
@@ -161,7 +157,7 @@ TEST_F(ScanTest, PanelIsDrawnAbout200TimesPerPass) {
     ASSERT_EQ(front.panels.size(), (c.groups + c.interval - 1) / c.interval);
     for (size_t call = 0; call < front.panels.size(); ++call) {
       const size_t group = call * c.interval;
-      const PanelCall expected{0, float(group), float(c.groups), 1, "the label",
+      const PanelCall expected{0, float(group), float(c.groups), panel_examining, "the label",
                                session().dest_dir_path + "f" + std::to_string(group)};
       ASSERT_EQ(front.panels[call], expected) << "call " << call;
     }

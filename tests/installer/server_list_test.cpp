@@ -9,6 +9,7 @@
 #include "../support/test_http_server.h"
 #include "app/clock.h"
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/server_list.h"
 #include "installer/session.h"
 #include "net/http.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Reads `bytes` as a downloaded list into a fresh session.
 bool read_list(const std::string& bytes) {
-  session() = InstallerSession{};
+  reset_installer_context();
   test_support::TempDir folder("velmora-serverlist");
   EXPECT_TRUE(folder.ok());
   const std::string path = folder / "serverlist9.txt";
@@ -48,7 +49,7 @@ TEST(ServerListTest, HeaderMustBeVersion820OfKindServers) {
       EXPECT_EQ(session().server_count, -1);
     }
   }
-  session() = InstallerSession{};
+  reset_installer_context();
   EXPECT_FALSE(read_server_list("/nonexistent/serverlist9.txt"));
 }
 
@@ -116,7 +117,7 @@ TEST(ServerListTest, DrawFavoursTheFirstServers) {
   const double expected[4] = {0.397, 0.233, 0.196, 0.175};  // (k / 4)^(2/3) steps
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(hits[k] / double(draws), expected[k], 0.002) << k;
 
-  session() = InstallerSession{};
+  reset_installer_context();
   session().server_count = 3;
   for (int i = 0; i < 200; ++i) {
     pick_server();
@@ -130,12 +131,12 @@ class ServerListFetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(temp_.ok());
-    session() = InstallerSession{};
+    reset_installer_context();
     session().temp_dir = temp_.path();
     shell().quit_requested = 0;
   }
   void TearDown() override {
-    session() = InstallerSession{};
+    reset_installer_context();
     shell().quit_requested = 0;
   }
 

@@ -8,6 +8,7 @@
 #include "../support/test_http_server.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "installer/context.h"
 #include "installer/entry.h"
 #include "installer/frontend.h"
 #include "installer/session.h"
@@ -50,7 +51,7 @@ class SlowServerTest : public ::testing::Test {
     clear_options();
     parse_options(static_cast<int>(argv.size()), argv.data());
 
-    session() = InstallerSession{};
+    reset_installer_context();
     shell().quit_requested = 0;
     installer_startup(static_cast<int>(argv.size()), argv.data());
     const std::string temp_dir = session().temp_dir;
@@ -60,10 +61,10 @@ class SlowServerTest : public ::testing::Test {
     options.timeout_seconds = 60;
     FILE* out = tmpfile();
     TerminalFrontend front(options, stdin, out, false, false);
-    set_frontend(&front);
+    register_frontend(&front, nullptr);
     std::srand(seed_picking_first_of_two());
     const int status = run_terminal_update(front);
-    set_frontend(nullptr);
+    register_frontend(nullptr, nullptr);
     fclose(out);
     e2e::fs::remove_all(temp_dir);
     clear_options();

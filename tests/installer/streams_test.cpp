@@ -18,6 +18,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "app/threads.h"
+#include "installer/context.h"
 #include "installer/executor.h"
 #include "installer/manifest.h"
 #include "installer/session.h"
@@ -68,7 +69,7 @@ class StreamRunTest : public ::testing::Test {
     clock_reset();
     clock_set_override(true, 0);
     clock_tick();
-    session() = InstallerSession{};
+    reset_installer_context();
     session().dest_dir_path = "/tmp/velmora-streams-nowhere/";
     session().server_count = 1;
     session().server_hosts[0] = "dl1.velmora.example";
@@ -77,7 +78,7 @@ class StreamRunTest : public ::testing::Test {
   void TearDown() override {
     clock_set_override(false);
     manifest().groups.clear();
-    session() = InstallerSession{};
+    reset_installer_context();
   }
 
   void plan(int items, bool fetch) {
