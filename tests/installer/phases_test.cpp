@@ -2,6 +2,11 @@
 // controls, and the status and message lines chosen from the state.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,10 +23,12 @@
 #include "installer/manifest.h"
 #include "installer/phases.h"
 #include "installer/session.h"
+#include "installer/transitions.h"
 #include "net/http.h"
 
 namespace {
 
+using test_support::enter_phase;
 using test_support::enter_run_state;
 using test_support::enter_state;
 
@@ -289,6 +296,197 @@ TEST_F(PhasesTest, MessageLinesFollowTheState) {
     message_lines(lines);
     EXPECT_EQ(lines[0].text, c.line1);
     EXPECT_EQ(lines[0].colour, c.colour);
+  }
+}
+
+// Whether another process could lock `folder` right now (a second descriptor stands for it).
+bool lockable_by_another_run(const std::string& folder) {
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return false;
+  const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  close(descriptor);
+  return locked;
+}
+
+// A manifest with one Linux file that the destination lacks, ready for the scan.
+void write_one_file_manifest(const std::string& temp_dir) {
+  test_support::write_file(temp_dir + "directory.txt",
+                           "I\n900\nINSTALLER\nFILE 0 3 0 10 20 " + std::string(32, 'a') +
+                               " Velmora 9/a.txt\n");
+}
+
+TEST(TransitionTables, AllowExactlyTheDocumentedChanges) {
+  struct PhaseCase {
+    Phase from, to;
+    bool allowed;
+  } phase_cases[] = {
+      {phase_fetching, phase_manifest_ready, true},
+      {phase_manifest_ready, phase_planned, true},
+      {phase_manifest_ready, phase_no_release, true},
+      {phase_planned, phase_manifest_ready, true},
+      {phase_fetching, phase_planned, false},
+      {phase_planned, phase_fetching, false},
+      {phase_no_release, phase_manifest_ready, false},
+      {phase_planned, phase_planned, false},
+  };
+  for (const PhaseCase& c : phase_cases) {
+    SCOPED_TRACE(std::string(phase_name(c.from)) + " -> " + phase_name(c.to));
+    EXPECT_EQ(phase_change_allowed(c.from, c.to), c.allowed);
+  }
+
+  using O = RunOutcome;
+  struct RunCase {
+    RunState from, to;
+    RunOutcome outcome;
+    bool allowed;
+  } run_cases[] = {
+      {run_idle, run_installing, O::none, true},
+      {run_installing, run_ended, O::completed, true},
+      {run_installing, run_ended, O::failed, true},
+      {run_ended, run_idle, O::none, true},
+      {run_idle, run_idle, O::none, true},
+      {run_idle, run_idle, O::cancelled, true},
+      {run_idle, run_idle, O::terms_declined, true},
+      {run_idle, run_idle, O::destination_busy, true},
+      {run_idle, run_idle, O::destination_unusable, true},
+      {run_idle, run_ended, O::quit, true},
+      {run_installing, run_ended, O::too_new, true},
+      {run_ended, run_ended, O::quit, true},
+      {run_installing, run_idle, O::none, false},      // a running install never just stops
+      {run_installing, run_idle, O::cancelled, false},
+      {run_ended, run_installing, O::none, false},     // a new destination comes first
+      {run_idle, run_ended, O::completed, false},      // nothing ran
+      {run_idle, run_installing, O::completed, false},
+      {run_ended, run_idle, O::cancelled, false},
+  };
+  for (const RunCase& c : run_cases) {
+    SCOPED_TRACE(std::string(run_state_name(c.from)) + " -> " + run_state_name(c.to) + " " +
+                 outcome_name(c.outcome));
+    EXPECT_EQ(run_state_change_allowed(c.from, c.to, c.outcome), c.allowed);
+  }
+}
+
+// The console alert is printed on standard output; the death test reads standard error.
+#define WITH_OUTPUT_ON_STDERR(statement) \
+  {                                      \
+    dup2(2, 1);                          \
+    statement;                           \
+  }
+
+TEST(TransitionDeathTest, IllegalChangeEndsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  reset_installer_context();
+  EXPECT_EXIT(WITH_OUTPUT_ON_STDERR(set_phase(phase_planned)), testing::ExitedWithCode(1),
+              "change its state in a way it never should!\n\nphase fetching -> planned");
+  EXPECT_EXIT(WITH_OUTPUT_ON_STDERR(set_run_state(run_ended, RunOutcome::completed)),
+              testing::ExitedWithCode(1), "run state idle -> ended \\(completed\\)");
+  test_support::RecordingAlerts alerts;
+  EXPECT_EXIT(WITH_OUTPUT_ON_STDERR(register_frontend(nullptr, &alerts)),
+              testing::ExitedWithCode(1), "alert dialog without its front end");
+  EXPECT_EQ(session().phase, phase_fetching);
+  EXPECT_EQ(session().run_state, run_idle);
+}
+
+TEST_F(PhasesTest, StatusLineRemembersTheDestinationUntilItChangesOrARunEnds) {
+  const std::string existing = folder_ + "existing/";
+  for (const char* name : {"Airfoils", "Instructions", "Output", "Resources"})
+    std::filesystem::create_directories(existing + name);
+  const std::string other = "If you have an earlier version of Velmora 9 on your hard drive, "
+                            "choose that with the destination button below, and I will update "
+                            "that folder!";
+  const std::string earlier = "You have selected an earlier version of Velmora in the destination "
+                              "field below, so I will update that installation  by just grabbing "
+                              "new updated files!";
+  InstallerSession& s = session();
+  s.server_count = 1;
+  enter_state(phase_planned, run_idle);
+  s.dest_dir_path = existing;
+  EXPECT_EQ(status_line().text, earlier);
+
+  // The folder is not listed again in later frames...
+  std::filesystem::remove_all(existing + "Output");
+  EXPECT_EQ(status_line().text, earlier);
+  // ...until the destination changes...
+  s.dest_dir_path = folder_;
+  EXPECT_EQ(status_line().text, other);
+  std::filesystem::create_directories(existing + "Output");
+  s.dest_dir_path = existing;
+  EXPECT_EQ(status_line().text, earlier);
+  // ...or a run ends.
+  std::filesystem::remove_all(existing + "Output");
+  enter_run_state(run_ended);
+  enter_run_state(run_idle);
+  EXPECT_EQ(status_line().text, other);
+}
+
+TEST_F(PhasesTest, RunHoldsTheDestinationLockAndASecondRunIsRefused) {
+  InstallerSession& s = session();
+  enter_state(phase_planned, run_idle);
+  s.install_kb_total = 10;
+  front_.accept_terms = true;
+  ManifestEntry wanted;
+  wanted.path = "Velmora 9/Aircraft/x.acf";
+  wanted.sig_want = std::string(32, 'a');
+  wanted.sig_have = "NONE";
+  manifest().groups.push_back(PathGroup{{wanted}});
+
+  // Another run holds the folder: one alert, the refusal recorded, nothing created in it.
+  std::filesystem::create_directories(s.dest_dir_path);
+  const int other_run = open(s.dest_dir_path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+  start_install();
+  close(other_run);
+  EXPECT_EQ(s.run_state, run_idle);
+  EXPECT_EQ(installer().outcome, RunOutcome::destination_busy);
+  ASSERT_EQ(alerts_.seen.size(), 1u);
+  EXPECT_EQ(alerts_.seen[0].line2, s.dest_dir_path);
+  EXPECT_EQ(front_.terms_shown, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(s.dest_dir_path));
+
+  // Once free, the run takes the lock (a missing destination is made first) and keeps it until
+  // the run ends.
+  std::filesystem::remove(s.dest_dir_path);
+  start_install();
+  ASSERT_EQ(s.run_state, run_installing);
+  EXPECT_FALSE(lockable_by_another_run(s.dest_dir_path));
+  quit_installer();
+  EXPECT_TRUE(lockable_by_another_run(s.dest_dir_path));
+}
+
+TEST_F(PhasesTest, DestinationThatIsAFileIsRefusedOnceBeforeAnythingIsFetched) {
+  struct Case {
+    const char* label;
+    const char* destination;  // below the scratch folder, where "plain" is a file
+  } cases[] = {
+      {"the destination is a file", "plain"},
+      {"the destination lies below a file", "plain/Velmora 9/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    reset_installer_context();
+    register_frontend(&front_, &alerts_);
+    alerts_.seen.clear();
+    front_.accept_terms = true;
+    InstallerSession& s = session();
+    s.temp_dir = folder_;
+    test_support::write_file(folder_ + "plain", "not a folder");
+    s.dest_dir_path = folder_ + c.destination;
+    write_one_file_manifest(folder_);
+
+    enter_phase(phase_manifest_ready);
+    frame_scan_step();
+    ASSERT_EQ(s.phase, phase_planned);
+    EXPECT_GT(s.install_kb_total, 0);
+    EXPECT_EQ(installer().outcome, RunOutcome::destination_unusable);
+    EXPECT_FALSE(install_enabled());
+    start_install();
+    frame_time_slice();
+    EXPECT_EQ(s.run_state, run_idle);
+    EXPECT_EQ(front_.terms_shown, 0);
+    ASSERT_EQ(alerts_.seen.size(), 1u);
+    EXPECT_EQ(alerts_.seen[0].line1, "I cannot install into this folder:");
+    EXPECT_EQ(alerts_.seen[0].severity, t_alert);
+    EXPECT_EQ(test_support::read_file(folder_ + "plain"), "not a folder");
   }
 }
 

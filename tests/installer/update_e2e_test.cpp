@@ -1,8 +1,14 @@
 // velmora-update run as a program against releases made by velmora-publish and served by a real
 // nginx, reached through the proxy preferences: fresh installs, updates with changed, removed
-// and locally modified files, the dry run, and servers that refuse connections.
+// and locally modified files, the dry run, servers that refuse connections, and destinations
+// that cannot take a run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
 #include <sstream>
 
 #include "update_e2e_support.h"
@@ -127,6 +133,46 @@ TEST_F(UpdateE2ETest, UsageTermsTimeoutAndTooNewExitStatuses) {
   e2e::write_file(work_.www() + "serverlist9.txt", "I\n821 version\nSERVERS\nENDOFLIST\n");
   EXPECT_EQ(work_.update(dest, "--accept-terms --timeout=20", &output), 4) << output;
   EXPECT_FALSE(e2e::fs::exists(dest));
+}
+
+// Destinations that cannot take a run are refused before anything is fetched, with one message
+// and status 1: one that another run holds (the lock is an flock on the folder itself), one that
+// is a file, and one below a file.
+TEST_F(UpdateE2ETest, DestinationInUseOrBlockedByAFileIsRefusedAtOnce) {
+  ASSERT_EQ(work_.write_server_list(release_a, {"dl1.velmora.example"}), 0);
+  const std::string busy = work_.root() + "dest/busy/";
+  e2e::fs::create_directories(busy);
+  e2e::write_file(busy + "mine.txt", "kept");
+  e2e::write_file(work_.root() + "plain", "not a folder");
+  const int other_run = open(busy.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+
+  struct Case {
+    const char* label;
+    std::string destination;
+    const char* message;
+  } cases[] = {
+      {"held by another run", busy, "Another installer is already working on this folder:"},
+      {"a file", work_.root() + "plain", "I cannot install into this folder:"},
+      {"below a file", work_.root() + "plain/Velmora 9/", "I cannot install into this folder:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string output;
+    EXPECT_EQ(work_.update(c.destination, "--accept-terms --timeout=20", &output), 1) << output;
+    const size_t first = output.find(c.message);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(c.message, first + 1), std::string::npos) << output;
+  }
+  close(other_run);
+  EXPECT_EQ(work_.access_log(), "");  // not even the server list was asked for
+  EXPECT_EQ(tree_files(busy), (std::map<std::string, std::string>{{"mine.txt", "kept"}}));
+  EXPECT_EQ(e2e::read_file(work_.root() + "plain"), "not a folder");
+
+  // Free again, the folder takes the release.
+  std::string output;
+  EXPECT_EQ(work_.update(busy, "--accept-terms --timeout=20 --pref:_rename_folder=0", &output), 0)
+      << output;
 }
 
 // Release B: three files changed, two removed (one of them scenery), one added; the
