@@ -2,11 +2,12 @@
 // the layout the program stores and uploads them (8-bit R, G, B, A; rows as wide as the texture;
 // bottom row first; picture width x height x 4 bytes). The build runs it and embeds the output.
 //
-//   velmora-artgen --out DIR [--png DIR]
+//   velmora-artgen --out DIR [--png DIR] [--icons DIR]
 //
-// writes DIR/gui_skin.rgba, DIR/installer_skin.rgba and DIR/installer_back.rgba, and with --png a
-// preview PNG of each picture. Output depends on nothing but this program, so every run produces
-// identical bytes.
+// writes DIR/gui_skin.rgba, DIR/installer_skin.rgba and DIR/installer_back.rgba, with --png a
+// preview PNG of each picture, and with --icons the desktop icon as PNGs of each size
+// (velmora-installer-48.png, velmora-installer-256.png). Output depends on nothing but this
+// program, so every run produces identical bytes.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,23 +26,38 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: velmora-artgen --out DIR [--png DIR]\n");
+  std::fprintf(stderr, "usage: velmora-artgen --out DIR [--png DIR] [--icons DIR]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out_dir, png_dir;
+  std::string out_dir, png_dir, icon_dir;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
       out_dir = argv[++i];
     else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
       png_dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--icons") && i + 1 < argc)
+      icon_dir = argv[++i];
     else
       return usage();
   }
-  if (out_dir.empty() && png_dir.empty()) return usage();
+  if (out_dir.empty() && png_dir.empty() && icon_dir.empty()) return usage();
+
+  if (!icon_dir.empty()) {
+    for (int size : artgen::icon_sizes) {
+      const std::string path = icon_dir + "/velmora-installer-" + std::to_string(size) + ".png";
+      const std::vector<std::uint8_t> pixels =
+          artgen::paint_icon(size).to_rgba8(size, static_cast<std::size_t>(size) * size * 4);
+      if (!artgen::write_png(path, pixels, size, size, size)) {
+        std::fprintf(stderr, "velmora-artgen: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+  }
+  if (out_dir.empty() && png_dir.empty()) return 0;
 
   struct Job {
     const artgen::PictureSpec& layout;

@@ -1,4 +1,4 @@
-// The three built-in pictures of the program and the painters that draw them.
+// The three built-in pictures of the program, its desktop icon, and the painters that draw them.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,11 @@ inline constexpr PictureSpec installer_back_spec{"installer_back", 1024, 768, 10
 Canvas paint_gui_skin();
 Canvas paint_installer_skin();
 Canvas paint_installer_back();
+
+// The desktop icon of velmora-installer, drawn at `size` x `size` pixels for each of the sizes
+// the desktop is given.
+inline constexpr int icon_sizes[] = {48, 256};
+Canvas paint_icon(int size);
 
 // Shared look: vertical gradient between two colours over [y0, y1] (c0 at the bottom).
 inline auto vertical_gradient(float y0, float y1, Colour c0, Colour c1) {

@@ -1,4 +1,5 @@
-// Minimal PNG writer for previews of the generated pictures (8-bit RGBA, no filtering).
+// Minimal PNG writer for the desktop icons and the previews of the generated pictures (8-bit RGBA,
+// no filtering).
 #pragma once
 
 #include <cstdint>
