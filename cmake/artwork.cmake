@@ -1,7 +1,9 @@
 # Built-in artwork. The generator in tools/artgen draws the program's three pictures; the build runs
 # it and assembles its raw output into the gui library's read-only data, so the program never reads
 # an image file. Sets VELMORA_ARTWORK_OBJECTS (sources to add to velmora_gui) and
-# VELMORA_ARTWORK_TARGET (the target that produces the pictures).
+# VELMORA_ARTWORK_TARGET (the target that produces the pictures). The same generator draws the
+# desktop icon for installation: VELMORA_ICON_DIR holds velmora-installer-SIZE.png for each size
+# in VELMORA_ICON_SIZES, made by every build.
 
 set(VELMORA_ARTWORK_DIR ${CMAKE_BINARY_DIR}/artwork)
 file(MAKE_DIRECTORY ${VELMORA_ARTWORK_DIR})
@@ -12,6 +14,7 @@ add_executable(velmora-artgen
   ${CMAKE_SOURCE_DIR}/tools/artgen/canvas.cpp
   ${CMAKE_SOURCE_DIR}/tools/artgen/font.cpp
   ${CMAKE_SOURCE_DIR}/tools/artgen/gui_skin.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artgen/icon.cpp
   ${CMAKE_SOURCE_DIR}/tools/artgen/installer_skin.cpp
   ${CMAKE_SOURCE_DIR}/tools/artgen/png.cpp)
 target_link_libraries(velmora-artgen PRIVATE ZLIB::ZLIB)
@@ -35,6 +38,22 @@ add_custom_command(
   COMMENT "Drawing the built-in artwork"
   VERBATIM)
 add_custom_target(velmora_artwork DEPENDS ${VELMORA_ARTWORK_FILES})
+
+# The desktop icon, in the sizes of tools/artgen/artwork.h.
+set(VELMORA_ICON_SIZES 48 256)
+set(VELMORA_ICON_DIR ${VELMORA_ARTWORK_DIR}/icons)
+set(VELMORA_ICON_FILES)
+foreach(size ${VELMORA_ICON_SIZES})
+  list(APPEND VELMORA_ICON_FILES ${VELMORA_ICON_DIR}/velmora-installer-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${VELMORA_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
+  COMMAND velmora-artgen --icons ${VELMORA_ICON_DIR}
+  DEPENDS velmora-artgen
+  COMMENT "Drawing the desktop icon"
+  VERBATIM)
+add_custom_target(velmora_icons ALL DEPENDS ${VELMORA_ICON_FILES})
 
 # The three arrays back to back in read-only data: widget skin, installer skin, background.
 set(VELMORA_ARTWORK_ASM ${VELMORA_ARTWORK_DIR}/builtin_artwork.S)

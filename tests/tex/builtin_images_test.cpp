@@ -1,10 +1,12 @@
 // Built-in pictures: the embedded arrays match a fresh run of the generator byte for byte, have the
 // stored layout the texture manager expects, hold a picture in every region the widgets and screens
-// draw from, and the font glyphs fit the advance table the text code measures with. Needs no display.
+// draw from, and the font glyphs fit the advance table the text code measures with; the desktop icons
+// the build makes for installation are PNGs of their stated sizes with a picture. Needs no display.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -294,6 +296,43 @@ TEST(BuiltinImages, GlyphsFitTheirAdvancesAndSitOnTheBaseline) {
         EXPECT_EQ(bottom, 4) << "byte " << int(code) << " should sit on the baseline";
       }
     }
+}
+
+// The icons installed for the desktop: a PNG per size, square at that size, with the tile's
+// rounded corners transparent and its middle opaque.
+TEST(BuiltinImagesTest, DesktopIconsHaveTheirSizesAndAPicture) {
+  for (int size : {48, 256}) {
+    SCOPED_TRACE(size);
+    const std::string png = test_support::read_file(std::string(VELMORA_BUILD_DIR) +
+                                                    "/artwork/icons/velmora-installer-" +
+                                                    std::to_string(size) + ".png");
+    ASSERT_GT(png.size(), 33u);
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto u32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(png[at + i]);
+      return v;
+    };
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(u32(16), static_cast<std::uint32_t>(size));
+    EXPECT_EQ(u32(20), static_cast<std::uint32_t>(size));
+    EXPECT_EQ(png[25], 6) << "RGBA";
+
+    // The writer stores one IDAT chunk of unfiltered rows, top row first.
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const std::size_t row_bytes = static_cast<std::size_t>(size) * 4 + 1;
+    std::vector<std::uint8_t> rows(row_bytes * size);
+    uLongf unpacked = rows.size();
+    ASSERT_EQ(uncompress(rows.data(), &unpacked,
+                         reinterpret_cast<const Bytef*>(png.data() + idat + 4), u32(idat - 4)),
+              Z_OK);
+    ASSERT_EQ(unpacked, rows.size());
+    auto alpha = [&](int x, int y) { return rows[y * row_bytes + 1 + x * 4 + 3]; };
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(size - 1, 0), 0);
+    EXPECT_EQ(alpha(size / 2, size / 2), 255);
+  }
 }
 
 }  // namespace
