@@ -172,8 +172,8 @@ TEST_F(StreamRunTest, EndedRunLineGivesTheFinishedTotals) {
       {"failed half way", 1, 20000,
        "50.1% done with the internet install, having installed 20.0 Meg of 39.9 Meg for the "
        "internet install."},
-      // Items fetched again after a failed download count twice; the share stops at the whole.
-      {"retried items", 0, 45000,
+      // Counters beyond the plan's total: the share stops at the whole.
+      {"more than planned", 0, 45000,
        "100.0% done with the internet install, having installed 45.0 Meg of 39.9 Meg for the "
        "internet install."},
   };
