@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/prefs.h"
+#include "files/prefs_file.h"
 #include "files/mem_file.h"
 #include "fuzz_support.h"
 

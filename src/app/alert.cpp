@@ -15,7 +15,6 @@
 #include "app/shell.h"
 #include "app/thread_queue.h"
 #include "app/threads.h"
-#include "files/paths.h"
 
 // [SECTION] state ---------------------------------------------------------------------------------
 namespace {
@@ -61,7 +60,7 @@ void touch_stack_crawl() {
   AlertContext& context = alert_context();
   if (!context.ending) {
     context.ending = true;
-    app_shutdown_core(0);
+    app_shutdown(0);
     shell().quit_requested = 1;
   }
   log_flush();

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/shell.h"
 #include "app/version.h"
-#include "files/paths.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The display-free part of start-up and shutdown: everything the program needs before a window
 // exists (signals, its own folder, the log, random numbers, lookup tables, the command line, the
-// thread system) and the matching end (preferences, workers, clean-up, the log).
+// thread system) and the matching end (the program's shutdown steps, workers, clean-up, the log).
 #include "app/shell.h"
 
 #include <signal.h>
@@ -15,9 +15,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "app/options.h"
-#include "app/prefs.h"
 #include "app/threads.h"
-#include "files/paths.h"
 
 namespace {
 
@@ -26,6 +24,16 @@ constexpr size_t link_buffer_size = 499;
 std::vector<std::function<void()>>& exit_cleanups() {
   static std::vector<std::function<void()>> cleanups;
   return cleanups;
+}
+
+struct ShutdownStep {
+  std::string name;
+  std::function<void()> run;
+};
+
+std::vector<ShutdownStep>& shutdown_steps() {
+  static std::vector<ShutdownStep> steps;
+  return steps;
 }
 
 void warn_too_deep() {
@@ -67,6 +75,16 @@ std::string log_path_in(std::string folder) {
 ShellState& shell() {
   static ShellState state;
   return state;
+}
+
+std::string& base_folder_prefix() {
+  static std::string prefix;
+  return prefix;
+}
+
+int& case_sensitive_fs() {
+  static int flag = 1;  // Linux file systems tell letter case apart
+  return flag;
 }
 
 void find_program_folder_from(const char* link_path, std::string& out) {
@@ -117,6 +135,16 @@ void add_exit_cleanup(std::function<void()> cleanup) {
   exit_cleanups().push_back(std::move(cleanup));
 }
 
+void add_shutdown_step(const std::string& name, std::function<void()> step) {
+  for (ShutdownStep& registered : shutdown_steps()) {
+    if (registered.name == name) {
+      registered.run = std::move(step);
+      return;
+    }
+  }
+  shutdown_steps().push_back({name, std::move(step)});
+}
+
 void app_startup_core(int argc, char** argv) {
   // Writing to a connection the peer closed must return an error, not end the program.
   signal(SIGPIPE, SIG_IGN);
@@ -138,9 +166,10 @@ void app_startup_core(int argc, char** argv) {
   init_thread_system();
 }
 
-void app_shutdown_core(int full) {
+void app_shutdown(int full) {
   if (full) {
-    if (!has_option("--fps_test")) prefs_io(prefs_write);
+    if (!has_option("--fps_test"))
+      for (const ShutdownStep& step : shutdown_steps()) step.run();
     if (thread_system_ready()) stop_workers();
   }
   // Clean-up may run while other clean-ups fail; take the list so each runs once.

@@ -1,5 +1,5 @@
-// The shell's process-wide state that the core reads and writes: the quit flag, and start-up and
-// shutdown of the parts that need no display.
+// The shell's process-wide state that the core reads and writes: the quit flag, the path settings,
+// start-up of the parts that need no display, and the shutdown with the steps programs register.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -20,12 +20,23 @@ struct ShellState {
 };
 ShellState& shell();
 
+// Prefix put before every path handed to the mapped reader and the file operations (empty in this
+// program), and the case-sensitive-file-system flag (1 on this platform). Start-up sets both.
+std::string& base_folder_prefix();
+int& case_sensitive_fs();
+
 // Start-up steps that need no display: SIGPIPE, program folder, log and its header, random
 // numbers, trigonometric tables, command line, thread system.
 void app_startup_core(int argc, char** argv);
-// The display-free end of the shutdown: preferences (full, unless --fps_test), workers (full),
-// log. The window's part is done by the gui before it calls this.
-void app_shutdown_core(int full);
+// A step of the full shutdown that a program registers at start-up (the window program saves the
+// preferences). Steps run in the order added; adding a step under a name already registered
+// replaces that step.
+void add_shutdown_step(const std::string& name, std::function<void()> step);
+// The shutdown sequence. `full` = 1 for a normal quit: the registered steps (skipped with
+// --fps_test, whose runs leave the user's settings alone), then the worker threads stop. `full` = 0
+// is the reduced form before ending after a fatal alert, which runs no step and leaves the workers.
+// Both forms then run the exit clean-ups and close the log.
+void app_shutdown(int full);
 
 // The folder of the running program, ending in "/", from the /proc link of this process; "./"
 // (after a warning on standard output) when the link cannot be read or is too long.
@@ -38,6 +49,6 @@ void find_program_folder_from(const char* link_path, std::string& out);
 void seed_random_numbers(uint64_t time_of_day_microseconds);
 void fill_trig_tables();
 
-// Clean-up that must happen however the run ends (temporary files of this run): run by
-// app_shutdown_core in both its forms, in the order added, before the log is closed.
+// Clean-up that must happen however the run ends (temporary files of this run, the window): run
+// by app_shutdown in both its forms, in the order added, before the log is closed.
 void add_exit_cleanup(std::function<void()> cleanup);

@@ -2,7 +2,7 @@
 // shared output stream that data files are written through with their common header. Every
 // operation returns an error number and records where a failure happened; callers alert.
 //
-// [SECTION] Framework settings and path length
+// [SECTION] Path length
 // [SECTION] Path helpers
 // [SECTION] File operations
 // [SECTION] Folder listing
@@ -23,17 +23,7 @@
 #include "files/errors.h"
 #include "files/mem_file.h"
 
-// ---- [SECTION] Framework settings and path length ----------------------------------------------
-
-std::string& base_folder_prefix() {
-  static std::string prefix;
-  return prefix;
-}
-
-int& case_sensitive_fs() {
-  static int flag = 1;  // Linux file systems tell letter case apart
-  return flag;
-}
+// ---- [SECTION] Path length ----------------------------------------------
 
 void check_path_length(const std::string& path) {
   if (path.size() > max_path_chars) {

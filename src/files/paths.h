@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-constexpr size_t max_path_chars = 499;
+#include "app/shell.h"  // base_folder_prefix, case_sensitive_fs
 
-// Framework-wide prefix put before every path handed to MemFile and the file operations (empty
-// in this program), and the case-sensitive-file-system flag (1 on this platform).
-std::string& base_folder_prefix();
-int& case_sensitive_fs();
+constexpr size_t max_path_chars = 499;
 
 // Raises the "String too long!" t_exit alert when `path` is longer than max_path_chars.
 void check_path_length(const std::string& path);

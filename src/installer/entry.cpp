@@ -11,7 +11,7 @@
 
 #include "app/alert.h"
 #include "app/log.h"
-#include "app/prefs.h"
+#include "installer/prefs_binding.h"
 #include "app/shell.h"
 #include "files/errors.h"
 #include "files/paths.h"

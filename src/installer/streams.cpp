@@ -320,7 +320,7 @@ std::string progress_overall_line() {
 std::string ended_run_overall_line() {
   const InstallerSession& s = session();
   const float installed = ended_run_installed_kb;
-  // The share shown never passes the whole, whatever the counters added up to.
+  // An item fetched again after a failed download counts twice, so the share is capped.
   const float fraction =
       s.shown_install_kb > 0 ? std::clamp(installed / s.shown_install_kb, 0.0f, 1.0f) : 1.0f;
   return overall_line(fraction, installed);

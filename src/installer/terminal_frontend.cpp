@@ -377,21 +377,20 @@ int run_terminal_update(TerminalFrontend& front) {
     clock_frame(0);
     installer_logic_frame();
 
-    // A run that ended, or an Install that was refused, has recorded how it went.
-    const RunOutcome outcome = installer().outcome;
-    const bool over = outcome != RunOutcome::none && s.run_state != run_installing;
-    const bool ran = over && (outcome == RunOutcome::completed || outcome == RunOutcome::failed);
-    // The smoothed fraction lags behind the counters: the run's last progress line gives the
-    // totals it finished on, ahead of the status that says how it ended.
-    if (ran) front.print_new_line(ended_run_overall_line());
-
     const ScreenLine status = status_line();
     if (status_kind(status.text) != shown_status) {
       shown_status = status_kind(status.text);
       front.print_line(status.text);
     }
-    if (over) {
-      if (ran) print_message_lines(front);
+    // A run that ended, or an Install that was refused, has recorded how it went.
+    const RunOutcome outcome = installer().outcome;
+    if (outcome != RunOutcome::none && s.run_state != run_installing) {
+      if (outcome == RunOutcome::completed || outcome == RunOutcome::failed) {
+        // The smoothed fraction lags behind the counters; the last progress line gives the
+        // run's finished totals instead.
+        front.print_new_line(ended_run_overall_line());
+        print_message_lines(front);
+      }
       if (outcome == RunOutcome::cancelled)
         front.print_line("The update was cancelled; nothing was downloaded.");
       return exit_status_for(outcome);

@@ -7,13 +7,15 @@
 #include "app/shell.h"
 #include "gui/window_startup.h"
 #include "installer/entry.h"
+#include "installer/prefs_binding.h"
 
 int main(int argc, char** argv) {
   app_startup(argc, argv);
+  add_shutdown_step("save preferences", [] { prefs_io(prefs_write); });
   installer_startup(argc, argv);
   std::fprintf(stderr,
                "velmora-installer: the installer's main screen is not available in this build; "
                "use velmora-update to install or update from a terminal.\n");
-  app_shutdown_core(1);
+  app_shutdown(1);
   return 1;
 }

@@ -18,11 +18,11 @@
 
 namespace {
 
-// The display-free shutdown without saving the preferences: this program never writes them.
+// The shell's full shutdown; this program registers no shutdown step, so the preferences are
+// never written. The front end lives in main and is let go first.
 void shutdown() {
   register_frontend(nullptr, nullptr);
-  if (thread_system_ready()) stop_workers();
-  app_shutdown_core(0);
+  app_shutdown(1);
 }
 
 // The options this program acts on, its own and the shared ones that make sense without a window.

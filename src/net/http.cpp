@@ -19,7 +19,6 @@
 #include "app/log.h"
 #include "app/version.h"
 #include "files/errors.h"
-#include "installer/session.h"
 
 // [SECTION] client state --------------------------------------------------------------------------
 namespace {
@@ -28,6 +27,8 @@ struct HttpClient {
   bool started = false;  // net_startup has run
   std::unique_ptr<http_request> slots[http_slot_count];
   float stall_limit = 30;
+  std::string proxy_host;  // used with proxy_port when both are set
+  int proxy_port = 0;
 };
 
 HttpClient& http_client() {
@@ -42,6 +43,11 @@ char receive_area[http_receive_area_size];
 
 float http_stall_limit() { return http_client().stall_limit; }
 void http_set_stall_limit(float seconds) { http_client().stall_limit = seconds; }
+
+void http_set_proxy(const std::string& host, int port) {
+  http_client().proxy_host = host;
+  http_client().proxy_port = port;
+}
 
 // [SECTION] request text --------------------------------------------------------------------------
 
@@ -84,9 +90,9 @@ http_request::http_request(const std::string& server, uint16_t port, const std::
                            size_t body_length, const std::string& local_file)
     : local_path(local_file), server_(server), path_(path), port_(port) {
   last_activity = program_clock();
-  const InstallerSession& settings = session();
-  const bool via_proxy = settings.proxy_port_int != 0 && !settings.proxy_host.empty();
-  connect_port_ = static_cast<uint16_t>(via_proxy ? settings.proxy_port_int : port);
+  const HttpClient& settings = http_client();
+  const bool via_proxy = settings.proxy_port != 0 && !settings.proxy_host.empty();
+  connect_port_ = static_cast<uint16_t>(via_proxy ? settings.proxy_port : port);
   // A request that carries a body is a POST, whatever the flag says, so the body is never
   // dropped from the request.
   const bool with_body = post || body != nullptr;

@@ -24,8 +24,8 @@
 //   - http_discard(slot) drops a running request without a report (its socket and file close).
 //   - A front end that has nothing to do between steps can sleep on the slots' sockets with
 //     http_wait, or put them in its own poll set with http_poll_fds.
-// Requests go through the HTTP proxy of the installer session when proxy_port_int is non-zero
-// and proxy_host is not empty. Main thread only.
+// Requests go through the HTTP proxy given to http_set_proxy when its port is non-zero and its
+// host is not empty. Main thread only.
 #pragma once
 #include <poll.h>
 
@@ -159,3 +159,8 @@ int http_poll_fds(pollfd* fds, int capacity);
 // stalled requests are noticed. `also_fd`, when not -1, is waited on for reading as well (a
 // caller's own wake-up). Returns poll's result.
 int http_wait(int timeout_ms, int also_fd = -1);
+
+// The HTTP proxy that requests started from now on go through: every request connects to `host`
+// at `port` and names its server in the request line. An empty host or port 0 means no proxy
+// (the start-up state).
+void http_set_proxy(const std::string& host, int port);

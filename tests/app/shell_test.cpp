@@ -1,5 +1,5 @@
 // The display-free start-up and shutdown: the program-folder lookup and its warnings, the random
-// numbers and tables, a whole start-up run in a copy of this program, and what shutdown saves.
+// numbers and tables, a whole start-up run in a copy of this program, and the shutdown steps.
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,6 @@
 
 #include "app/log.h"
 #include "app/options.h"
-#include "app/prefs.h"
-#include "installer/context.h"
-#include "installer/session.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -153,25 +150,25 @@ TEST(ShellTables, SineAndCosineOfWholeDegrees) {
   EXPECT_NEAR(shell().sine[360], 0.0f, 1e-6);
 }
 
-// Shutdown: preferences are saved only by the full form and never in a frame-rate test; the
-// run's clean-up happens in both forms.
-TEST_F(ShellTest, ShutdownSavesPreferencesUnlessTestingAndAlwaysCleansUp) {
+// Shutdown: the registered steps run in the order added, only in the full form and never in a
+// frame-rate test; the run's clean-up happens in both forms.
+TEST_F(ShellTest, ShutdownRunsRegisteredStepsOnlyOnAFullQuitAndAlwaysCleansUp) {
   struct Case {
     const char* label;
     int full;
     bool fps_test;
-    bool saved;
+    const char* steps_run;
   };
   const Case cases[] = {
-      {"normal quit", 1, false, true},
-      {"frame-rate test", 1, true, false},
-      {"after a fatal alert", 0, false, false},
+      {"normal quit", 1, false, "ab"},
+      {"frame-rate test", 1, true, ""},
+      {"after a fatal alert", 0, false, ""},
   };
-  const char* old_home = std::getenv("HOME");
-  const std::string saved_home = old_home ? old_home : "";
-  setenv("HOME", folder_.c_str(), 1);
+  std::string steps_run;
+  add_shutdown_step("first", [&steps_run] { steps_run += "x"; });
+  add_shutdown_step("second", [&steps_run] { steps_run += "b"; });
+  add_shutdown_step("first", [&steps_run] { steps_run += "a"; });  // replaces, keeps its place
   for (const Case& c : cases) {
-    fs::remove_all(folder_ / ".velmora");
     clear_options();
     if (c.fps_test) {
       char program[] = "velmora-installer";
@@ -179,16 +176,14 @@ TEST_F(ShellTest, ShutdownSavesPreferencesUnlessTestingAndAlwaysCleansUp) {
       char* argv[] = {program, option, nullptr};
       parse_options(2, argv);
     }
-    reset_installer_context();
-    session().dest_dir_path = "/Velmora 9/";
+    steps_run.clear();
     int cleaned = 0;
     add_exit_cleanup([&cleaned] { ++cleaned; });
-    app_shutdown_core(c.full);
+    app_shutdown(c.full);
     EXPECT_EQ(cleaned, 1) << c.label;
-    EXPECT_EQ(fs::exists(folder_ / ".velmora/Velmora Installer.prf"), c.saved) << c.label;
+    EXPECT_EQ(steps_run, c.steps_run) << c.label;
   }
   clear_options();
-  if (old_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
 }
 
 // A whole start-up in a copy of this test program placed in a folder of its own, so its Log.txt

@@ -51,7 +51,7 @@ class EntryTest : public testing::Test {
     register_frontend(&chooser_, nullptr);
   }
   void TearDown() override {
-    app_shutdown_core(0);  // runs the clean-up of the download folders and closes the log
+    app_shutdown(0);  // runs the clean-up of the download folders and closes the log
     register_frontend(nullptr, nullptr);
     media_locator_config() = MediaLocatorConfig{};
     clear_options();
@@ -181,7 +181,7 @@ TEST_F(EntryTest, DownloadsGoToAPrivateFolderRemovedAtExit) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   write_file(temp + "serverlist9.txt", "I\n820\nSERVERS\n");
   fs::create_directories(temp + "inner");
-  app_shutdown_core(0);
+  app_shutdown(0);
   EXPECT_FALSE(fs::exists(temp));
 
   EXPECT_EQ(make_private_temp_dir((root_ / "missing/").string()), ENOENT);

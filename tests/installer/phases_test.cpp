@@ -72,8 +72,7 @@ class PhasesTest : public ::testing::Test {
 
 TEST_F(PhasesTest, ListWithoutServersFetchesNoManifest) {
   test_http::TestHttpServer server({{test_http::Send(reply("I\n820 version\nSERVERS\nBETA R\n"))}});
-  session().proxy_host = "127.0.0.1";
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   EXPECT_EQ(status_line().text, "Looking for servers... you need internet for this...");
   frames_until([] { return session().server_count != -1; });
   ASSERT_EQ(session().server_count, 0);
@@ -86,8 +85,7 @@ TEST_F(PhasesTest, ListWithoutServersFetchesNoManifest) {
 
 TEST_F(PhasesTest, ManifestThatCannotBeExpandedIsReportedDeletedAndFetchedAgain) {
   test_http::TestHttpServer server({{test_http::Send(reply("not a zip archive"))}});
-  session().proxy_host = "127.0.0.1";
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   session().server_count = 1;
   session().server_hosts[0] = "dl1.velmora.example";
   session().server_paths[0] = "/updates/R/";
@@ -131,8 +129,7 @@ TEST_F(PhasesTest, CheckingTextFollowsTheManifestDownload) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test_http::TestHttpServer server({c.script});
-    session().proxy_host = "127.0.0.1";
-    session().proxy_port_int = server.port();
+    http_set_proxy("127.0.0.1", server.port());
     const bool wants_body = std::string(c.rest).find('%') != std::string::npos;
     frames_until([&] {
       const http_request* request = http_slot_request(http_slot_manifest);

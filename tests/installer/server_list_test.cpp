@@ -141,8 +141,7 @@ class ServerListFetchTest : public ::testing::Test {
   }
 
   void use_proxy(int port) {
-    session().proxy_host = "127.0.0.1";
-    session().proxy_port_int = port;
+    http_set_proxy("127.0.0.1", port);
   }
 
   // Steps `step` until it stops running (or five seconds pass); returns its last result.

@@ -172,8 +172,8 @@ TEST_F(StreamRunTest, EndedRunLineGivesTheFinishedTotals) {
       {"failed half way", 1, 20000,
        "50.1% done with the internet install, having installed 20.0 Meg of 39.9 Meg for the "
        "internet install."},
-      // Counters beyond the plan's total: the share stops at the whole.
-      {"more than planned", 0, 45000,
+      // Items fetched again after a failed download count twice; the share stops at the whole.
+      {"retried items", 0, 45000,
        "100.0% done with the internet install, having installed 45.0 Meg of 39.9 Meg for the "
        "internet install."},
   };
@@ -252,8 +252,7 @@ TEST_F(StreamRunTest, DownloadInProgressCountsItsShareInFlight) {
     test_support::TempDir temp;
     ASSERT_TRUE(temp.ok());
     test_http::TestHttpServer server({{test_http::Send(c.reply), test_http::Hold()}});
-    session().proxy_host = "127.0.0.1";
-    session().proxy_port_int = server.port();
+    http_set_proxy("127.0.0.1", server.port());
     session().temp_dir = temp.path();
     plan(1, true);
     reset_streams();
@@ -277,8 +276,7 @@ TEST_F(StreamRunTest, DownloadInProgressCountsItsShareInFlight) {
 TEST_F(StreamRunTest, FailedDownloadKeepsTheItemAndMovesTheCursorBack) {
   const std::string not_found = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
   test_http::TestHttpServer server({{test_http::Send(not_found)}});
-  session().proxy_host = "127.0.0.1";
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   test_support::TempDir temp;
   ASSERT_TRUE(temp.ok());
   session().temp_dir = temp.path();
@@ -309,8 +307,7 @@ TEST_F(StreamRunTest, FailedDownloadKeepsTheItemAndMovesTheCursorBack) {
 
 TEST_F(StreamRunTest, ResetDiscardsTransfersStillRunning) {
   test_http::TestHttpServer server({{test_http::Hold()}});
-  session().proxy_host = "127.0.0.1";
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   session().temp_dir = "/tmp/velmora-streams-nowhere/";
   plan(1, true);
   reset_streams();
@@ -462,7 +459,6 @@ class PayloadRunTest : public StreamRunTest {
     ASSERT_TRUE(dest.ok() && temp.ok());
     session().dest_dir_path = dest.path();
     session().temp_dir = temp.path();
-    session().proxy_host = "127.0.0.1";
     log_open(dest.path() + "Log.txt");
   }
   void TearDown() override {
@@ -526,7 +522,7 @@ TEST_F(PayloadRunTest, AfterAFailedDownloadEveryItemIsCarriedOutOnce) {
     const std::string not_found = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!";
     test_http::TestHttpServer server(
         {{test_http::Send(not_found)}, {test_http::Send(ok_response(hello_payload(temp.path(), "f.txt")))}});
-    session().proxy_port_int = server.port();
+    http_set_proxy("127.0.0.1", server.port());
     reset_streams();
 
     EXPECT_EQ(run_to_end(), 1);
@@ -571,7 +567,7 @@ TEST_F(PayloadRunTest, DownloadPastItsAnnouncedSizeFails) {
   add_item("a/f.txt", true, false);
   test_http::TestHttpServer server({{test_http::Send(ok_response(std::string(1001, 'x')))},
                                     {test_http::Hold()}});
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   reset_streams();
   for (int turn = 0; turn < 20000 && !session().server_trouble; ++turn) {
     ASSERT_EQ(executor_step(), 0);
@@ -590,7 +586,7 @@ TEST_F(PayloadRunTest, ResetStopsAnExpansionAndLeavesTheOldFile) {
   add_item("a/f.txt", true, false);
   test_support::write_file(dest.path() + "a/f.txt", "old");
   test_http::TestHttpServer server({{test_http::Send(ok_response(hello_payload(temp.path(), "f.txt")))}});
-  session().proxy_port_int = server.port();
+  http_set_proxy("127.0.0.1", server.port());
   reset_streams();
   BusyWorkers busy(1);  // the expansion cannot start before the reset asks it to stop
   for (int turn = 0; turn < 20000 && stream_slot_stage(0) != stage_expanding; ++turn) {

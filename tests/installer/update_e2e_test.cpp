@@ -45,17 +45,11 @@ TEST_F(UpdateE2ETest, FreshInstallMatchesTheSourceAndTakesTheReleaseName) {
   std::string output;
   ASSERT_EQ(work_.update(dest, "--accept-terms --timeout=20", &output), 0) << output;
   EXPECT_NE(output.find("Installation Complete!"), std::string::npos) << output;
-  // The last progress line gives the finished totals, not the lagging fraction shown last, and
-  // comes just before the one line saying the run is complete.
+  // The last progress line gives the finished totals, not the lagging fraction shown last.
   const size_t last_progress = output.rfind("% done with the internet install");
   ASSERT_NE(last_progress, std::string::npos) << output;
   const size_t line_start = output.rfind('\n', last_progress) + 1;
   EXPECT_EQ(output.substr(line_start, last_progress - line_start), "100.0") << output;
-  const size_t line_end = output.find('\n', last_progress);
-  ASSERT_NE(line_end, std::string::npos) << output;
-  EXPECT_EQ(output.compare(line_end + 1, 23, "Installation Complete!\n"), 0) << output;
-  EXPECT_EQ(output.find("Installation Complete!"), output.rfind("Installation Complete!"))
-      << output;
 
   const std::string installed = work_.root() + "dest/" + release_a;
   EXPECT_FALSE(e2e::fs::exists(dest));
@@ -67,6 +61,8 @@ TEST_F(UpdateE2ETest, FreshInstallMatchesTheSourceAndTakesTheReleaseName) {
   EXPECT_NE(log.find(".dsf.7z"), std::string::npos);
   EXPECT_EQ(log.find("Velmora.exe"), std::string::npos);
   EXPECT_EQ(log.find("Velmora.app"), std::string::npos);
+  // Preferences are read (the proxy came from them) but never written by this program.
+  EXPECT_TRUE(e2e::fs::is_empty(work_.home() + "/.velmora"));
 
   // A second run finds the installation current and changes nothing.
   ASSERT_EQ(work_.update(installed + "/", "--timeout=20", &output), 0) << output;

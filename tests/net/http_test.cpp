@@ -14,7 +14,6 @@
 
 #include "app/clock.h"
 #include "app/log.h"
-#include "installer/session.h"
 #include "support/files.h"
 #include "support/test_http_server.h"
 
@@ -36,8 +35,7 @@ class HttpTest : public ::testing::Test {
     log_path_ = dir_ + "/Log.txt";
     log_open(log_path_);
     http_set_stall_limit(0.3f);
-    session().proxy_host.clear();
-    session().proxy_port_int = 0;
+    http_set_proxy("", 0);
     clock_tick();
   }
 
@@ -48,15 +46,13 @@ class HttpTest : public ::testing::Test {
     clock_set_override(false);
     clock_tick();
     log_close();
-    session().proxy_host.clear();
-    session().proxy_port_int = 0;
+    http_set_proxy("", 0);
     temp_.reset();
   }
 
   // The client can only reach the loopback server's port through the proxy setting.
   void use_proxy(const TestHttpServer& server) {
-    session().proxy_host = "127.0.0.1";
-    session().proxy_port_int = server.port();
+    http_set_proxy("127.0.0.1", server.port());
   }
 
   std::string log_text() {
@@ -147,8 +143,7 @@ TEST_F(HttpTest, ProxyRequestBytesAndDirectRequestBytes) {
   }
   {
     // Without a proxy the request goes to the server itself, in origin form.
-    session().proxy_host.clear();
-    session().proxy_port_int = 0;
+    http_set_proxy("", 0);
     TestHttpServer server({ok});
     http_request request("127.0.0.1", server.port(), "/x y", false,
                          installer_request_headers("127.0.0.1"), nullptr, 0, dir_ + "/x");
@@ -357,8 +352,7 @@ TEST_F(HttpTest, ConnectionRefusedFailsWithReport) {
     TestHttpServer gone({});
     port = gone.port();
   }
-  session().proxy_host = "127.0.0.1";
-  session().proxy_port_int = port;
+  http_set_proxy("127.0.0.1", port);
   EXPECT_EQ(run(2, "/a.zip", dir_ + "/a.zip"), http_failed);
   EXPECT_NE(log_text().find("HTTP Error for " + dir_ + "/a.zip\n"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 // The preferences file: what is read from it, what command-line overrides do, the exact file
 // written at quit, and the run without HOME.
-#include "app/prefs.h"
+#include "installer/prefs_binding.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
