@@ -213,7 +213,9 @@ int upload(int reference, int flags, const PixelFormat& pf, const PreparedPixels
 
   const GlCaps& caps = gl_caps();
   const bool gl_mipmaps = mipmapped && caps.automini_avail && !(flags & tex_explicit_8bit);
-  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, gl_mipmaps ? GL_TRUE : GL_FALSE);
+  // A GL without automatic mipmaps does not know the parameter and would record an error.
+  if (caps.automini_avail)
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, gl_mipmaps ? GL_TRUE : GL_FALSE);
   const GLenum data_type = GL_UNSIGNED_BYTE;
   if (same_storage)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.texture_width, p.texture_height, pf.format, data_type,

@@ -261,11 +261,46 @@ TEST(BuiltinImages, PaletteSwatchesAreUniformAroundTheSampledPixels) {
   EXPECT_GT(std::abs(rect.r - text.r) + std::abs(rect.g - text.g) + std::abs(rect.b - text.b), 150);
 }
 
-TEST(BuiltinImages, GeneratorFontTableEqualsTheInterfaceTable) {
+// The font's advance table and glyph grid as designed, written out here by hand: the table the text
+// code measures with and the one the generator paints to must both be this one.
+TEST(BuiltinImages, FontTablesAreTheDesignedOnes) {
+  struct WidthGroup {
+    int width;
+    std::string chars;
+  };
+  const WidthGroup groups[] = {
+      {2, ",."},
+      {3, " '/:;I\\`ijl|\xFB"},
+      {4, "!()-J[]frst"},
+      {5, "c"},
+      {6, "#$*0123456789?EFLPSTZ^_aekvxyz\xBF\xC1\xC9\xCD\xD1\xD3\xDA\xE1\xE9\xED\xF1\xF3\xFA"},
+      {7, "+<=>BCKRVXYbdghnopqu"},
+      {8, "&ADGHNU"},
+      {9, "@OQw"},
+      {10, "Mm"},
+      {11, "%W"},
+  };
+  int designed[256] = {};  // control characters, " { } ~, 0x7F and unlisted high bytes: 0
+  for (const WidthGroup& group : groups)
+    for (char c : group.chars) designed[static_cast<unsigned char>(c)] = group.width;
+
   const auto& generator = artgen::advance_table();
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(generator[c], font_widths[c]) << "byte " << c;
-  for (int row = 0; row < font_grid_rows; ++row)
-    EXPECT_EQ(artgen::glyph_grid[row], font_grid_rows_text[row]) << "grid row " << row;
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(font_widths[c], designed[c]) << "interface table, byte " << c;
+    EXPECT_EQ(generator[c], designed[c]) << "generator table, byte " << c;
+  }
+
+  const std::string grid[font_grid_rows] = {
+      " 0123456789AaBbCcDdEe",
+      "FfGgHhIiJjKkLlMmNnOoP",
+      "pQqRrSsTtUuVvWwXxYyZz",
+      "!@#$%^&*()-_+=[]|\\':;",
+      "<.>,?/`\xFB\xC1\xE1\xC9\xE9\xCD\xED\xD3\xF3\xDA\xFA\xD1\xF1\xBF",
+  };
+  for (int row = 0; row < font_grid_rows; ++row) {
+    EXPECT_EQ(font_grid_rows_text[row], grid[row]) << "interface grid row " << row;
+    EXPECT_EQ(artgen::glyph_grid[row], grid[row]) << "generator grid row " << row;
+  }
 }
 
 // Glyphs as embedded: every character of the grid has ink, its ink ends before its advance (so

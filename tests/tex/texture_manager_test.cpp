@@ -99,6 +99,38 @@ TEST(TextureLoad, NoPixelSource) {
   EXPECT_EQ(load_tex(4, 520, rgba_full_res, 100, "picture.png"), 0) << "not from the scratch image";
 }
 
+// The GL's own mipmap generation is asked for only when the GL has it: a GL without it answers the
+// parameter with GL_INVALID_ENUM. Each texture starts with the parameter at the opposite of what
+// the upload would set, so an upload that touches it shows.
+TEST(TextureLoad, GenerateMipmapParameterOnlyWithTheCapability) {
+  struct Case {
+    const char* label;
+    int reference;
+    bool capability;
+    int flags;
+    GLint before, after;
+  } cases[] = {
+      {"capability, mip-mapped", 540, true, rgba_full_res | tex_mipmap, GL_FALSE, GL_TRUE},
+      {"capability, single level", 541, true, rgba_full_res, GL_TRUE, GL_FALSE},
+      {"no capability, mip-mapped", 542, false, rgba_full_res | tex_mipmap, GL_TRUE, GL_TRUE},
+      {"no capability, single level", 543, false, rgba_full_res, GL_TRUE, GL_TRUE},
+  };
+  const bool had_capability = gl_caps().automini_avail;
+  for (const Case& c : cases) {
+    gl_caps().automini_avail = c.capability;
+    glBindTexture(GL_TEXTURE_2D, c.reference);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, c.before);
+    tex_invalidate_bind_cache();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    set_scratch_size(4, 4);
+    ASSERT_EQ(load_tex(4, c.reference, c.flags, 100, scratch_name), c.reference) << c.label;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.label;
+    EXPECT_EQ(texture_parameter(c.reference, GL_GENERATE_MIPMAP_SGIS), c.after) << c.label;
+  }
+  gl_caps().automini_avail = had_capability;
+}
+
 TEST(TextureBind, CacheSendsOneBindPerChange) {
   set_scratch_size(2, 2);
   ASSERT_EQ(load_tex(4, 530, rgba_full_res, 100, scratch_name), 530);
