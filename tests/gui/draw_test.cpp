@@ -1,12 +1,12 @@
 // The drawing layer on a real context: where primitives land on the read-back frame, culling,
-// scissoring, the layout origin, the colour rule and the GL state cache; palette sampling; the
-// built-in pictures as textures and the full-screen background.
+// scissoring, the layout origin, the colour rule and the GL state cache; the built-in pictures as
+// textures and the full-screen background. The layout origin's arithmetic and palette sampling
+// need no display: draw_layout_test.cpp.
 #include "gui/draw.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <vector>
 
 #include "gl_test_window.h"
 #include "gui/colours.h"
@@ -83,18 +83,6 @@ TEST_F(DrawFrame, ClearScreenCoversTheWholeWindowInTheBackgroundColour) {
   set_colour(col_background, saved.r, saved.g, saved.b);
 }
 
-TEST(DrawLayout, OriginCentresAndNeverGoesNegative) {
-  struct Case {
-    float w, h, ox, oy;
-  } cases[] = {{1024, 768, 0, 0}, {800, 600, 112, 84}, {601, 401, 212, 184}, {2000, 900, 0, 0}};
-  for (const Case& c : cases) {
-    set_layout_origin(c.w, c.h);
-    EXPECT_EQ(draw_context().ox, c.ox) << c.w;
-    EXPECT_EQ(draw_context().oy, c.oy) << c.h;
-  }
-  draw_context().ox = draw_context().oy = 0;
-}
-
 TEST_F(DrawFrame, AlphaAbove099IsDrawnOpaque) {
   // White over black: a translucent colour blends, one above 0.99 is sent without alpha.
   struct Case {
@@ -138,26 +126,6 @@ TEST(DrawState, CacheSkipsRepeatsAndClampsTextureUnits) {
   }
   glActiveTexture(GL_TEXTURE0);
   gl_caps().max_texture_units = saved_units;
-}
-
-TEST(DrawPalette, SampledFromTheSkinLegend) {
-  std::vector<std::uint8_t> skin(512 * 512 * 4, 0);
-  auto put = [&skin](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::uint8_t* p = &skin[(y * 512 + x) * 4];
-    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
-  };
-  for (const PaletteSwatch& s : palette_swatches)
-    put(s.x, s.y, static_cast<std::uint8_t>(s.colour), static_cast<std::uint8_t>(2 * s.colour), 255);
-  put(319, 147, 0, 100, 200);  // menu rectangle
-  put(319, 123, 50, 0, 100);   // menu text
-  sample_interface_palette(skin.data(), 512);
-  EXPECT_FLOAT_EQ(colour(col_background).r, 34 / 255.0f);
-  EXPECT_FLOAT_EQ(colour(col_background).g, 68 / 255.0f);
-  EXPECT_FLOAT_EQ(colour(col_cockpit_maker_text).r, 44 / 255.0f);  // the second column
-  EXPECT_FLOAT_EQ(colour(col_glass_help_text).b, 1.0f);
-  EXPECT_FLOAT_EQ(colour(col_menu_mid).r, 25 / 255.0f);
-  EXPECT_FLOAT_EQ(colour(col_menu_mid).g, 50 / 255.0f);
-  EXPECT_FLOAT_EQ(colour(col_menu_mid).b, 150 / 255.0f);
 }
 
 TEST_F(DrawFrame, BuiltinImagesBecomeTexturesAndTheBackgroundFillsOnlyItsPicture) {
