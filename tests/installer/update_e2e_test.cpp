@@ -4,8 +4,13 @@
 // that cannot take a run.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -175,6 +180,59 @@ TEST_F(UpdateE2ETest, DestinationInUseOrBlockedByAFileIsRefusedAtOnce) {
   std::string output;
   EXPECT_EQ(work_.update(busy, "--accept-terms --timeout=20 --pref:_rename_folder=0", &output), 0)
       << output;
+}
+
+// A running velmora-update holds its destination: while its downloads hang, a second run on the
+// same folder is refused at once with status 1. The payloads go to a socket that accepts
+// connections and never answers; everything else is served as usual.
+TEST(UpdateE2ELock, RunningUpdateHoldsItsFolderAgainstASecondRun) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 64), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  e2e::Workspace work("  server { listen 127.0.0.1:@PORT@; server_name hold.velmora.example;\n"
+                      "    location ~ \"/Velmora 9/\" { proxy_pass http://127.0.0.1:" +
+                      std::to_string(ntohs(address.sin_port)) + "; }\n"
+                      "    location / { proxy_pass http://127.0.0.1:@PORT@;\n"
+                      "      proxy_set_header Host dl1.velmora.example; } }\n");
+  ASSERT_TRUE(work.nginx().running());
+  ASSERT_EQ(work.publish(work.make_sample("a", 12, 1, 3), release_a), 0);
+  ASSERT_EQ(work.write_server_list(release_a, {"hold.velmora.example"}), 0);
+  const std::string dest = work.root() + "dest/shared/";
+  const std::string options = "--accept-terms --timeout=60";
+
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    setpgid(0, 0);  // one group with the program it starts, so both can be ended together
+    const std::string command = "exec >/dev/null 2>&1; " + work.update_command(dest, options);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The first run makes and locks the folder when its install starts.
+  bool held = false;
+  for (int wait = 0; wait < 200 && !held; ++wait) {
+    const int descriptor = open(dest.c_str(), O_RDONLY | O_DIRECTORY);
+    held = descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    if (descriptor >= 0) close(descriptor);
+    if (!held) usleep(50000);
+  }
+  std::string output;
+  const int second = held ? work.update(dest, options, &output) : -1;
+  kill(-first, SIGTERM);
+  waitpid(first, nullptr, 0);
+  close(silent);
+
+  ASSERT_TRUE(held) << "the first run never locked " << dest;
+  EXPECT_EQ(second, 1) << output;
+  EXPECT_NE(output.find("Another installer is already working on this folder:"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("OK I am installing this now..."), std::string::npos) << output;
 }
 
 // Release B: three files changed, two removed (one of them scenery), one added; the
