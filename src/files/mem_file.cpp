@@ -1,7 +1,8 @@
 // MemFile: maps a whole data file read-only and parses it in place. Opening checks the path
-// rules (no backslash or colon, relative to the base folder prefix, length), finds the stored
-// spelling of names that differ only in case, and maps the file; the tokenizer and check_file
-// work on the mapping and copy out only the tokens asked for.
+// rules for paths the program forms (no backslash or colon, relative to the base folder prefix,
+// length), finds the stored spelling of names that differ only in case, refuses anything but a
+// regular file, and maps it; the tokenizer and check_file work on the mapping and copy out only
+// the tokens asked for.
 //
 // [SECTION] Case resolution
 // [SECTION] Opening and closing
@@ -111,7 +112,7 @@ void resolve_case(std::string& full_path) {
 
 // ---- [SECTION] Opening and closing -------------------------------------------------------------
 
-MemFile::MemFile(const std::string& path) { open(path); }
+MemFile::MemFile(const std::string& path, PathOrigin origin) { open(path, origin); }
 
 MemFile::~MemFile() { close(); }
 
@@ -124,36 +125,52 @@ void MemFile::close() {
   swap_words_ = false;
 }
 
-void MemFile::open(const std::string& path) {
-  if (path.empty()) {
-    close();
-    return;
-  }
+void MemFile::open(const std::string& path, PathOrigin origin) {
+  close();
+  open_error_ = 0;
+  if (path.empty()) return;
   const std::string& prefix = base_folder_prefix();
-  if (!prefix.empty() && path.find(prefix) != std::string::npos) {
-    show_alert(0, "retry: We are getting a file string that is not Skybase relative!",
-               "This is illegal! All paths must be Skybase relative!", "The path in question is:",
-               path, t_exit, "xmap", __LINE__);
-  }
-  if (path.find_first_of("\\:") != std::string::npos) {
-    show_alert(0, "DURU!", "I got a bad dirchar! I only want '/'!", "The path in question is:",
-               path, t_exit, "xmap", __LINE__);
+  if (origin == PathOrigin::formed) {
+    if (!prefix.empty() && path.find(prefix) != std::string::npos) {
+      show_alert(0, "retry: We are getting a file string that is not Skybase relative!",
+                 "This is illegal! All paths must be Skybase relative!", "The path in question is:",
+                 path, t_exit, "xmap", __LINE__);
+    }
+    if (path.find_first_of("\\:") != std::string::npos) {
+      show_alert(0, "DURU!", "I got a bad dirchar! I only want '/'!", "The path in question is:",
+                 path, t_exit, "xmap", __LINE__);
+    }
   }
   std::string full = prefix + path;
-  check_path_length(full);
+  if (origin == PathOrigin::formed) {
+    check_path_length(full);
+  } else if (full.size() > max_path_chars) {
+    open_error_ = ENAMETOOLONG;
+    return;
+  }
   if (case_sensitive_fs()) resolve_case(full);
 
-  close();
-  int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  int fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    open_error_ = errno;
+    return;
+  }
   struct stat status;
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (::fstat(fd, &status) != 0) {
+    open_error_ = errno;
+    ::close(fd);
+    return;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    open_error_ = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     return;
   }
   off_t length = ::lseek(fd, 0, SEEK_END);
   if (length < 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
       static_cast<uint64_t>(length) > SIZE_MAX) {
+    open_error_ = EFBIG;
     ::close(fd);
     return;
   }
@@ -165,12 +182,14 @@ void MemFile::open(const std::string& path) {
   void* mapping = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) {
     int code = errno;
+    open_error_ = code;
     ::close(fd);
     app_log() << "Mem file error.  Err=" << code << ", file=" << full << "\n";
     if (code == ENOMEM) show_alert(0, "mmap() out of memory", "", "", "", t_alert, "xmap", __LINE__);
     return;
   }
   if (mapping == nullptr) {
+    open_error_ = EFAULT;
     ::close(fd);
     show_alert(0, "mmap() returned null", "", "", "", t_alert, "xmap", __LINE__);
     return;

@@ -11,19 +11,35 @@ enum : int {
   header_text = 10001,
 };
 
+// Where a path handed to MemFile comes from, which decides what a bad path means.
+enum class PathOrigin {
+  // Formed by the program itself: a backslash, a colon or an over-long path is a programming
+  // error and ends the program.
+  formed,
+  // Chosen by the user or found on disk (the destination and what lies under it, a mount
+  // point): every name Linux allows is taken as it is, and a path that cannot be opened is an
+  // ordinary failure.
+  outside,
+};
+
 class MemFile {
  public:
   MemFile() = default;
-  explicit MemFile(const std::string& path);  // empty path: no file, no message
+  // An empty path gives no file and no message.
+  explicit MemFile(const std::string& path, PathOrigin origin = PathOrigin::formed);
   ~MemFile();
   MemFile(const MemFile&) = delete;
   MemFile& operator=(const MemFile&) = delete;
 
-  // Releases what the object holds and maps `path` (see the constructor).
-  void open(const std::string& path);
+  // Releases what the object holds and maps `path` (see the constructor). Only regular files
+  // (or links to them) are opened; a pipe, a device or a folder gives no file, without waiting.
+  void open(const std::string& path, PathOrigin origin = PathOrigin::formed);
   void close();
 
   bool exists() const { return begin_ != nullptr; }
+  // Why the last open gave no file: a system error number (EINVAL for something that is not a
+  // regular file, ENAMETOOLONG for an outside path over the length limit); 0 after a success.
+  int open_error() const { return open_error_; }
   const char* begin() const { return begin_; }
   const char* end() const { return end_; }
   const char* cursor() const { return cursor_; }
@@ -58,6 +74,7 @@ class MemFile {
   const char* cursor_ = nullptr;
   bool mapped_ = false;
   bool swap_words_ = false;
+  int open_error_ = 0;
 };
 
 // Walks `full_path` component by component and replaces each with the spelling found in its

@@ -79,7 +79,9 @@ void prefs_file_io(const std::string& path, int direction,
     return;
   }
 
-  MemFile file(path);  // an empty path opens nothing
+  // An empty path opens nothing. The path lies under HOME, the user's: a colon or a backslash
+  // in it is legal.
+  MemFile file(path, PathOrigin::outside);
   const std::map<std::string, std::string> values = read_prefs_settings(file);
   PrefsPass pass(direction, values);
   bind_keys(pass);

@@ -8,7 +8,8 @@
 #include "files/mem_file.h"
 
 int file_signature(const std::string& path, std::string& signature) {
-  MemFile file(path);
+  // Every file signed lies under the destination the user chose, so any name is legal there.
+  MemFile file(path, PathOrigin::outside);
   if (!file.exists()) {
     note_failure("io_utils", __LINE__);
     return err_open_for_read;

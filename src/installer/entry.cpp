@@ -3,10 +3,9 @@
 #include "installer/entry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/alert.h"
@@ -18,6 +17,7 @@
 #include "installer/frontend.h"
 #include "installer/media_locator.h"
 #include "installer/session.h"
+#include "installer/temp_folder.h"
 
 namespace {
 
@@ -92,22 +92,6 @@ std::string default_destination(const std::string& default_apps) {
   return folder + new_installation_name + "/";
 }
 
-int make_private_temp_dir(const std::string& parent) {
-  // Downloads are stored under fixed names; in a folder of our own, with no access for anyone
-  // else, nobody can put a link in their place.
-  std::string pattern = parent + "velmora-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) return errno;
-  const std::string folder = std::string(buffer.data()) + "/";
-  session().temp_dir = folder;
-  add_exit_cleanup([folder] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  });
-  return 0;
-}
-
 void installer_startup(int argc, char** argv) {
   InstallerSession& s = session();
 
@@ -125,6 +109,7 @@ void installer_startup(int argc, char** argv) {
   app_log() << "dest_dir_path=" << s.dest_dir_path << "\n";
 
   s.temp_dir = folders[os_dir_temp];
+  sweep_stale_temp_dirs(folders[os_dir_temp], getuid());
   if (int error = make_private_temp_dir(folders[os_dir_temp])) {
     show_alert(0, "I could not create a folder for downloads in " + folders[os_dir_temp] + "!",
                error_text(error),

@@ -20,14 +20,10 @@ void os_dir(int index, std::string& out);
 std::string default_destination(const std::string& default_apps);
 
 // The installer's start-up after the shell's: logs the folders, sets the destination and the
-// session's initial values, makes the private download folder, looks for the install disc,
-// loads the preferences and applies "-path" or the "always ask" setting.
+// session's initial values, removes the download folders that killed runs left and makes this
+// run's, looks for the install disc, loads the preferences and applies "-path" or the "always
+// ask" setting.
 void installer_startup(int argc, char** argv);
-
-// Creates this run's private download folder (mode 0700) under `parent` and makes it the
-// session's temp_dir; it is removed with its contents when the program ends. Returns 0 or an
-// error number.
-int make_private_temp_dir(const std::string& parent);
 
 // Opens the folder chooser on the destination and applies the choice; false when cancelled.
 bool choose_destination();

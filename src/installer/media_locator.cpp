@@ -100,7 +100,26 @@ void search_mtab() {
   }
 }
 
+bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
+
 }  // namespace
+
+std::string decode_mtab_field(std::string_view field) {
+  std::string decoded;
+  decoded.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    // Three octal digits make one byte, so the first is at most 3.
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        is_octal_digit(field[i + 2]) && is_octal_digit(field[i + 3])) {
+      decoded += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                   (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      decoded += field[i];
+    }
+  }
+  return decoded;
+}
 
 MtabRead read_mtab_entry(std::string_view& text, MtabEntry& entry) {
   std::string_view fields[4];
@@ -112,8 +131,8 @@ MtabRead read_mtab_entry(std::string_view& text, MtabEntry& entry) {
     if (!scan_number(text)) return MtabRead::finished;
   for (const std::string_view& field : fields)
     if (field.size() > max_mtab_field) return MtabRead::skipped;
-  entry.mount_point.assign(fields[1]);
-  entry.type.assign(fields[2]);
+  entry.mount_point = decode_mtab_field(fields[1]);
+  entry.type = decode_mtab_field(fields[2]);
   return MtabRead::entry;
 }
 
@@ -151,8 +170,9 @@ bool check_dvd(const std::string& folder) {
 
   const std::string file_path = folder + "dvd_version.txt";
   bool found = false;
-  MemFile file;
-  if (file_path.size() <= max_path_chars) file.open(file_path);
+  // A mount point is whatever the system named it: a blank, a colon or a backslash in it is
+  // legal, and a path too long to open is simply not the disc.
+  MemFile file(file_path, PathOrigin::outside);
   app_log() << "check_dvd 2! check_path=" << file_path << ", m.exists=" << (file.exists() ? 1 : 0)
             << "\n";
   const int versions[] = {900, 0};

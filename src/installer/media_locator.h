@@ -37,7 +37,10 @@ enum class MtabRead {
 };
 // Longest text field of an entry that is used; longer ones make the entry skipped.
 constexpr size_t max_mtab_field = 511;
+// A mount table writes a blank, tab, line end or backslash in a field as a backslash and three
+// octal digits ("\040" for a blank); this gives the field's real text.
+std::string decode_mtab_field(std::string_view field);
 // Reads the next entry from `text` the way "%s %s %s %s %d %d" scans it (device, mount point,
 // type, options and two whole numbers, separated by any white space) and moves `text` past it.
-// Only the mount point and the type are copied out.
+// Only the mount point and the type are copied out, decoded.
 MtabRead read_mtab_entry(std::string_view& text, MtabEntry& entry);

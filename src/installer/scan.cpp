@@ -96,7 +96,7 @@ void examine_on_workers(Manifest& release, const std::string& label) {
 
     auto pending = std::make_unique<PendingSignature>();
     pending->entry = &entry;
-    pending->file = std::make_unique<MemFile>(path);
+    pending->file = std::make_unique<MemFile>(path, PathOrigin::outside);
     if (pending->file->exists()) {
       PendingSignature* job = pending.get();
       job->done = submit_job([job] { job->digest = signature_of_bytes(job->file->begin(), job->file->size()); });

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "files/paths.h"
@@ -46,6 +48,48 @@ TEST_F(MemFileTest, OpeningWhatIsNotAFile) {
   EXPECT_EQ(empty.size(), 0u);
   EXPECT_TRUE(empty.at_end());
   EXPECT_EQ(empty.check_file(header_text, manifest_versions, nullptr, nullptr), 0);
+}
+
+// Only regular files are opened, and a named pipe without a writer must not hold the open up.
+TEST_F(MemFileTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  ASSERT_EQ(mkfifo((root + "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((root + "pipe").c_str(), (root + "link to pipe").c_str()), 0);
+  struct Case {
+    const char* label;
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {"named pipe", root + "pipe", EINVAL},
+      {"link to a named pipe", root + "link to pipe", EINVAL},
+      {"character device", "/dev/null", EINVAL},
+      {"folder", root, EISDIR},
+      {"missing", root + "missing", ENOENT},
+  };
+  for (PathOrigin origin : {PathOrigin::formed, PathOrigin::outside}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      MemFile file(write("regular.txt", "data"));
+      file.open(c.path, origin);
+      EXPECT_FALSE(file.exists());
+      EXPECT_EQ(file.open_error(), c.error);
+    }
+  }
+}
+
+// Names Linux allows are taken as they are when the user chose them or they were found on disk;
+// a path too long to open is an ordinary failure there.
+TEST_F(MemFileTest, OutsidePathsTakeAnyLegalName) {
+  for (const char* name : {"a:b.txt", "back\\slash.txt", "My Disk/with:colon/f.txt"}) {
+    SCOPED_TRACE(name);
+    MemFile file(write(name, "content"), PathOrigin::outside);
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(file.read_word(), "content");
+    EXPECT_EQ(file.open_error(), 0);
+  }
+  MemFile long_path(root + std::string(500, 'a'), PathOrigin::outside);
+  EXPECT_FALSE(long_path.exists());
+  EXPECT_EQ(long_path.open_error(), ENAMETOOLONG);
 }
 
 TEST_F(MemFileTest, ReopeningReplacesOrDropsTheMapping) {
@@ -216,6 +260,7 @@ TEST_F(MemFileTest, CaseIsResolvedComponentByComponent) {
 }
 
 TEST(MemFileDeathTest, ProgrammingErrorsEndTheProgram) {
+  // Paths the program forms itself keep their checks.
   EXPECT_EXIT((prepare_for_alert(), MemFile("C:\\name")), testing::ExitedWithCode(1),
               "DURU!\n\nI got a bad dirchar! I only want '/'!\n\nThe path in question is:\n\n"
               "C:\\\\name");

@@ -69,10 +69,22 @@ TEST_F(SignatureTest, FindsFileByCaseAndFollowsLinks) {
   }
 }
 
+// Signed files lie under a folder the user chose, where a colon or a backslash is legal.
+TEST_F(SignatureTest, SignsFilesWhateverTheirLegalNames) {
+  for (const char* name : {"Games: Velmora/abc", "back\\slash/a:b"}) {
+    write(name, "abc");
+    std::string signature = "NONE";
+    EXPECT_EQ(file_signature(root + name, signature), 0) << name;
+    EXPECT_EQ(signature, "900150983cd24fb0d6963f7d28e17f72") << name;
+  }
+}
+
+// A named pipe is not waited on: it cannot be signed and counts as unreadable.
 TEST_F(SignatureTest, UnreadableFileKeepsPreset) {
   ASSERT_EQ(mkdir((root + "folder").c_str(), 0755), 0);
   ASSERT_EQ(symlink((root + "gone").c_str(), (root + "dangling").c_str()), 0);
-  for (const char* name : {"missing", "folder", "dangling"}) {
+  ASSERT_EQ(mkfifo((root + "pipe").c_str(), 0600), 0);
+  for (const char* name : {"missing", "folder", "dangling", "pipe"}) {
     std::string signature = "NONE";
     EXPECT_EQ(file_signature(root + name, signature), err_open_for_read) << name;
     EXPECT_EQ(signature, "NONE") << name;

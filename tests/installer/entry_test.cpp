@@ -18,6 +18,7 @@
 #include "installer/frontend.h"
 #include "installer/media_locator.h"
 #include "installer/session.h"
+#include "installer/temp_folder.h"
 #include "support/files.h"
 #include "support/recording_frontend.h"
 

@@ -205,6 +205,20 @@ TEST_F(MediaLocatorTest, SearchesAtMostOnceAnHourUnlessForced) {
   EXPECT_EQ(session().dvd_path, folder("cdrom")) << "a failed search keeps the last folder";
 }
 
+// A blank in a stick's label reaches the mount table as "\040"; neither it nor a colon may end
+// the program, and the disc behind them is found under its real name.
+TEST_F(MediaLocatorTest, MountPointsWithBlanksAndColonsAreChecked) {
+  make_disc("media/Velmora Disc:1");
+  write_file(root_ / "mtab", "/dev/sdb1 " + (root_ / "media/My\\040Stick").string() +
+                                 " vfat rw 0 0\n/dev/sr0 " +
+                                 (root_ / "media/Velmora\\040Disc:1").string() + " udf ro 0 0\n");
+  std::string printed, errors;
+  EXPECT_EQ(search(printed, errors), 1);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(session().dvd_path, folder("media/Velmora Disc:1"));
+  EXPECT_NE(logged().find(check_lines(folder("media/My Stick"), false, "")), std::string::npos);
+}
+
 TEST_F(MediaLocatorTest, OverlongMtabFieldsAreSkipped) {
   make_disc("media/cdrom0");
   const std::string too_long = "/" + std::string(600, 'x');
@@ -250,6 +264,11 @@ TEST(MtabReader, ReadsEntriesTheWayTheirScanFormatDoes) {
        {"/" + std::string(510, 'p') + "|udf"}},
       {"empty text", "", {}},
       {"no line end at the end", "/dev/a /a ext4 rw 0 0", {"/a|ext4"}},
+      {"octal escapes are decoded",
+       "/dev/a /media/u/My\\040Disk vfat rw 0 0\n/dev/b /t\\011ab\\134\\012x udf ro 0 0\n",
+       {"/media/u/My Disk|vfat", "/t\tab\\\nx|udf"}},
+      {"what is not a whole byte escape stays as written",
+       "/dev/a /a\\04 x rw 0 0\n/dev/b /b\\400\\08\\ y rw 0 0\n", {"/a\\04|x", "/b\\400\\08\\|y"}},
   };
   for (const Case& c : cases) {
     std::string_view text = c.text;

@@ -103,6 +103,14 @@ TEST_F(PrefsTest, ReadsEveryKeyAndWritesItBack) {
   EXPECT_EQ(read_file(prefs_file()), file);
 }
 
+TEST_F(PrefsTest, HomeWithAnyLegalNameIsRead) {
+  const fs::path home = home_ / "ann: A\\B";
+  write_file(home / ".velmora" / "Velmora Installer.prf", "I\n9002 version\n_stream_count 3\n");
+  setenv("HOME", home.c_str(), 1);
+  prefs_io(prefs_read);
+  EXPECT_EQ(session().stream_count, 3);
+}
+
 TEST_F(PrefsTest, SettingLinesAsWrittenByHand) {
   struct Case {
     const char* label;

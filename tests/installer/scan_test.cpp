@@ -1,6 +1,7 @@
 // The scan: signatures of the local files, the totals of what is needed, rename_needed, the
 // progress panel calls, and the worker-pool pass giving exactly what the in-order pass gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -199,6 +200,28 @@ TEST_F(ScanTest, WorkerPassMatchesInOrderPass) {
   EXPECT_EQ(session().download_kb_total, download);  // same sums in the same order
   EXPECT_EQ(session().install_kb_total, install);
   EXPECT_EQ(in_order_sigs[3], "NONE");
+}
+
+// The destination is the user's choice: a colon, a backslash or a blank in it is legal, and a
+// named pipe where a file is expected counts as missing instead of holding the scan up.
+TEST_F(ScanTest, DestinationWithAnyLegalNameIsScannedBothWays) {
+  session().dest_dir_path = (root / "Games: A\\B").string() + "/";
+  write_local("hello.txt", "hello");
+  fs::create_directories(session().dest_dir_path + "Data");
+  ASSERT_EQ(mkfifo((session().dest_dir_path + "Data/pipe").c_str(), 0600), 0);
+  add_entry("hello.txt", 0, md5_hello);
+  add_entry("Data/pipe", 0, md5_hello);
+
+  init_thread_system();
+  start_workers();
+  for (Signing signing : {Signing::in_order, Signing::on_workers}) {
+    for (PathGroup& group : manifest().groups) group.current().sig_have.clear();
+    examine_destination("label", signing);
+    EXPECT_EQ(current(0).sig_have, md5_hello);
+    EXPECT_TRUE(current(0).same);
+    EXPECT_EQ(current(1).sig_have, "NONE");
+  }
+  stop_workers();
 }
 
 }  // namespace
