@@ -1,13 +1,25 @@
 // Signing benchmark: the scan's examine pass over a generated tree of about 1.1 GB in 1,000
 // files (page cache warm), against md5sum over the same files in the same run. Prints the
 // wall-time ratios of the in-order pass and of the pass on the worker pool, and checks that both
-// give the same signatures and the same progress-panel calls.
+// give the same signatures and the same progress-panel calls. Then compares the ways a file's
+// bytes can be brought in for signing on the pool: a plain mapping (what the scan does), a
+// mapping filled at once (MAP_POPULATE), a mapping with read-ahead advice (MADV_SEQUENTIAL and
+// MADV_WILLNEED), and reads in blocks of 1 MB into a buffer of each worker.
+// The whole program against md5sum is measured by bench/update_dry_run.sh.
 //
 // Usage: bench_sign_scan [tree folder]   (default /tmp/velmora_sign_bench/; kept between runs)
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <deque>
+#include <future>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +30,7 @@
 #include <vector>
 
 #include "app/threads.h"
+#include "files/signature.h"
 #include "installer/frontend.h"
 #include "installer/manifest.h"
 #include "installer/scan.h"
@@ -135,6 +148,99 @@ PassResult time_examine(Signing signing) {
   return result;
 }
 
+// ---- Ways of bringing a file's bytes in for signing ------------------------------------------
+
+enum class Fetch { mapping, populated_mapping, advised_mapping, block_reads };
+const std::array<Fetch, 4> fetches = {Fetch::mapping, Fetch::populated_mapping,
+                                      Fetch::advised_mapping, Fetch::block_reads};
+
+const char* fetch_name(Fetch how) {
+  switch (how) {
+    case Fetch::mapping: return "mapping";
+    case Fetch::populated_mapping: return "mapping, MAP_POPULATE";
+    case Fetch::advised_mapping: return "mapping, MADV_SEQUENTIAL+WILLNEED";
+    case Fetch::block_reads: return "reads of 1 MB blocks";
+  }
+  return "";
+}
+
+// One file in flight, as the scan keeps it: opened (and mapped) on the main thread, signed on a
+// worker, settled in order.
+struct FetchJob {
+  int fd = -1;
+  const char* data = nullptr;
+  size_t size = 0;
+  std::string digest;
+  std::future<void> done;
+};
+
+void open_for(Fetch how, const std::string& path, FetchJob& job) {
+  job.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  if (job.fd < 0 || ::fstat(job.fd, &status) != 0) return;
+  job.size = static_cast<size_t>(status.st_size);
+  if (how == Fetch::block_reads || job.size == 0) return;
+  const int flags = MAP_PRIVATE | (how == Fetch::populated_mapping ? MAP_POPULATE : 0);
+  void* mapping = ::mmap(nullptr, job.size, PROT_READ, flags, job.fd, 0);
+  if (mapping == MAP_FAILED) return;
+  if (how == Fetch::advised_mapping) {
+    ::madvise(mapping, job.size, MADV_SEQUENTIAL);
+    ::madvise(mapping, job.size, MADV_WILLNEED);
+  }
+  job.data = static_cast<const char*>(mapping);
+}
+
+std::string sign_by_blocks(int fd) {
+  thread_local std::vector<unsigned char> block(1 << 20);
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+  ssize_t got;
+  while ((got = ::read(fd, block.data(), block.size())) > 0)
+    EVP_DigestUpdate(context, block.data(), static_cast<size_t>(got));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_DigestFinal_ex(context, digest, &length);
+  EVP_MD_CTX_free(context);
+  return got < 0 ? std::string() : signature_text(digest, length);
+}
+
+void settle(FetchJob& job, std::vector<std::string>& signatures) {
+  wait_job(job.done);
+  signatures.push_back(job.digest);
+  if (job.data) ::munmap(const_cast<char*>(job.data), job.size);
+  if (job.fd >= 0) ::close(job.fd);
+}
+
+// Signs every file of the tree on the pool, bringing the bytes in the way asked for.
+PassResult time_fetch(Fetch how, const std::vector<std::string>& paths) {
+  const size_t in_flight_limit = 2 * static_cast<size_t>(std::max(1, worker_count())) + 2;
+  std::deque<std::unique_ptr<FetchJob>> in_flight;
+  PassResult result;
+  const double cpu_start = process_cpu_seconds();
+  auto start = std::chrono::steady_clock::now();
+  for (const std::string& path : paths) {
+    auto job = std::make_unique<FetchJob>();
+    open_for(how, path, *job);
+    FetchJob* raw = job.get();
+    if (how == Fetch::block_reads)
+      raw->done = submit_job([raw] { raw->digest = sign_by_blocks(raw->fd); });
+    else
+      raw->done = submit_job([raw] { raw->digest = signature_of_bytes(raw->data, raw->size); });
+    in_flight.push_back(std::move(job));
+    while (in_flight.size() >= in_flight_limit) {
+      settle(*in_flight.front(), result.signatures);
+      in_flight.pop_front();
+    }
+  }
+  while (!in_flight.empty()) {
+    settle(*in_flight.front(), result.signatures);
+    in_flight.pop_front();
+  }
+  result.seconds = seconds_since(start);
+  result.cpu_seconds = process_cpu_seconds() - cpu_start;
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +274,26 @@ int main(int argc, char** argv) {
     in_order_best = std::min(in_order_best, in_order.seconds);
     workers_best = std::min(workers_best, workers.seconds);
   }
+
+  std::vector<std::string> paths;
+  for (int i = 0; i < file_count; ++i) paths.push_back((root / relative_name(i)).string());
+  std::array<double, fetches.size()> fetch_best, fetch_worst, fetch_cpu;
+  fetch_best.fill(1e9);
+  fetch_worst.fill(0);
+  fetch_cpu.fill(1e9);
+  std::vector<std::string> expected;
+  for (const PathGroup& group : manifest().groups) expected.push_back(group.current().sig_have);
+  for (int round = 0; round < rounds; ++round) {
+    const double md5sum_seconds = time_md5sum(list);
+    md5sum_best = std::min(md5sum_best, md5sum_seconds);
+    for (size_t f = 0; f < fetches.size(); ++f) {
+      const PassResult pass = time_fetch(fetches[f], paths);
+      identical = identical && pass.signatures == expected;
+      fetch_best[f] = std::min(fetch_best[f], pass.seconds / md5sum_seconds);
+      fetch_worst[f] = std::max(fetch_worst[f], pass.seconds / md5sum_seconds);
+      fetch_cpu[f] = std::min(fetch_cpu[f], pass.cpu_seconds);
+    }
+  }
   stop_workers();
 
   std::printf("best of %d: md5sum %.3f s (%.0f MB/s)\n", rounds, md5sum_best,
@@ -175,6 +301,11 @@ int main(int argc, char** argv) {
   std::printf("examine in order / md5sum:   %.3f (goal at most 1.05)\n", in_order_best / md5sum_best);
   std::printf("examine on workers / md5sum: %.3f (goal at most 0.65 on 2 cores)\n",
               workers_best / md5sum_best);
+  std::printf("bringing the bytes in, on workers / md5sum of the same round (best .. worst), "
+              "least CPU:\n");
+  for (size_t f = 0; f < fetches.size(); ++f)
+    std::printf("  %-36s %.3f .. %.3f, cpu %.3f s\n", fetch_name(fetches[f]), fetch_best[f],
+                fetch_worst[f], fetch_cpu[f]);
   std::printf("signatures and panel calls identical: %s\n", identical ? "yes" : "NO");
   return identical ? 0 : 1;
 }

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Benchmark: the whole of `velmora-update --dry-run` over an installation that is already
+# current (1,000 files, about 1 GB, page cache warm), against md5sum over the same files in the
+# same run. The program fetches the server list and the manifest from a local nginx, signs every
+# file and prints its plan; md5sum only signs. Prints each round's wall times, the best and
+# worst ratio (goal: at most 0.65 on 2 cores) and the load average before and after.
+#
+#   bench/update_dry_run.sh [ROUNDS] [FILES] [MEGABYTES]      defaults: 5 rounds, 1000 files, 1000 MB
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELMORA_BUILD:-$root/build}
+rounds=${1:-5}
+files=${2:-1000}
+megabytes=${3:-1000}
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" --target velmora-update velmora-publish -j2 >/dev/null
+
+work=$(mktemp -d /tmp/velmora-dryrun-bench-XXXXXX)
+chmod 755 "$work"
+nginx_pid=
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+release="Velmora 9.00 Dry-Run Bench"
+dest="$work/dest/Velmora 9"
+rel_dir="$work/www/updates/$release"
+mkdir -p "$dest" "$rel_dir" "$work/home"
+
+# ---- an installation that is already current, and its release's manifest -----------------------
+echo "Writing $files files, $megabytes MB ..."
+average=$((megabytes * 1000000 / files))
+for i in $(seq 0 $((files - 1))); do
+  folder="$dest/Folder $((i % 20))"
+  mkdir -p "$folder"
+  # Sizes spread from half to one and a half times the average, the same in every run.
+  size=$((average / 2 + (i * 7919 % 1000) * average / 1000))
+  head -c "$size" /dev/urandom >"$folder/file_$i.dat"
+done
+(cd "$dest" && find . -type f -print0 | sort -z) >"$work/files.list"
+{
+  printf 'I\n900 version\nINSTALLER\n'
+  (cd "$dest" && xargs -0 md5sum -- <"$work/files.list") | sort -k2 | while read -r sum path; do
+    path=${path#./}
+    kb=$((($(stat -c %s "$dest/$path") + 999) / 1000))
+    printf 'DIR Velmora 9/%s/\nFILE 0 0 0 %d %d %s %s\n' "$(dirname "$path")" "$kb" "$kb" "$sum" "$(basename "$path")"
+  done
+} >"$work/directory.txt"
+(cd "$work" && zip -q -j "$rel_dir/directory.txt.zip" directory.txt)
+"$build/velmora-publish" serverlist --out="$work/www/serverlist9.txt" --release="$release" \
+  --server="dl1.velmora.example|/updates/|Bench server" >/dev/null
+
+# ---- nginx on a free loopback port ------------------------------------------------------------
+mkdir -p "$work/nginx"
+port=0
+for _ in $(seq 1 20); do
+  port=$((20000 + RANDOM % 30000))
+  cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+error_log $work/nginx/error.log;
+pid $work/nginx/nginx.pid;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$port default_server; server_name _; root $work/www; }
+}
+CONF
+  /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/stderr.log" &
+  nginx_pid=$!
+  sleep 0.3
+  if kill -0 "$nginx_pid" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=
+done
+[ -n "$nginx_pid" ] || { echo "could not start nginx" >&2; exit 1; }
+
+# ---- rounds -------------------------------------------------------------------------------------
+now() { date +%s.%N; }
+run_md5sum() { (cd "$dest" && xargs -0 md5sum -- <"$work/files.list" >/dev/null); }
+run_update() {
+  env HOME="$work/home" "$build/velmora-update" -path "$dest/" \
+    --pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int="$port" --dry-run --timeout=30 \
+    >"$work/update.out"
+}
+
+run_md5sum  # warms the page cache
+run_update
+if ! grep -q ": 0 to fetch, 0 to delete, 0 changed locally, $files current;" "$work/update.out"; then
+  echo "velmora-update did not find the installation current:" >&2
+  tail -5 "$work/update.out" >&2
+  exit 1
+fi
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+ratios=()
+for round in $(seq 1 "$rounds"); do
+  start=$(now); run_md5sum; md5=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
+  start=$(now); run_update; upd=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
+  ratio=$(awk -v u="$upd" -v m="$md5" 'BEGIN {printf "%.3f", u / m}')
+  ratios+=("$ratio")
+  echo "round $round: md5sum $md5 s, velmora-update --dry-run $upd s, ratio $ratio"
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%s\n' "${ratios[@]}" | sort -n | awk -v n="$rounds" '
+  { r[NR] = $1 } END {
+    printf "velmora-update --dry-run / md5sum: best %.3f, median %.3f, worst %.3f over %d rounds (goal at most 0.65 on 2 cores)\n",
+      r[1], r[int((NR + 1) / 2)], r[NR], n }'
