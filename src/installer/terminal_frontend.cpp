@@ -48,14 +48,15 @@ const char* const terminal_usage_group =
     "                             terminal (the default; cancel without a terminal), keep them,\n"
     "                             replace them, or cancel the update without changing anything.\n"
     "  --dry-run                  Stop after examining the destination and print the plan:\n"
-    "                             each file's action and the totals.\n"
+    "                             each file's action, the totals and the drive's free space.\n"
     "  --timeout=SECONDS          Give up when no server answered within SECONDS (and when\n"
     "                             downloads keep failing for that long). Without it the program\n"
     "                             keeps trying, like the window does.\n"
     "\n"
     "Exit status: 0 the destination is complete or already current, 1 the install failed,\n"
-    "2 bad usage, 3 cancelled or the terms declined, 4 the release is in a format newer than\n"
-    "this program reads, 5 no server answered in time.\n";
+    "the destination was refused or the release does not fit on its drive, 2 bad usage,\n"
+    "3 cancelled or the terms declined, 4 the release is in a format newer than this program\n"
+    "reads, 5 no server answered in time.\n";
 
 bool read_terminal_options(TerminalOptions& options, std::string& error) {
   options.accept_terms = has_option("--accept-terms");
