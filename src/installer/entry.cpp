@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "files/errors.h"
 #include "files/paths.h"
 #include "installer/frontend.h"
+#include "installer/manifest.h"
 #include "installer/media_locator.h"
 #include "installer/session.h"
 #include "installer/temp_folder.h"
@@ -129,6 +131,26 @@ void installer_startup(int argc, char** argv) {
     choose_destination();
 }
 
+namespace {
+
+// The longest path below the destination that the release writes; 0 before its manifest is read.
+size_t longest_release_path() {
+  size_t longest = 0;
+  for (const PathGroup& group : manifest().groups)
+    for (const ManifestEntry& entry : group.entries)
+      longest = std::max(longest, strip_first_component(entry.path).size());
+  return longest;
+}
+
+void report_too_deep_destination(const std::string& folder) {
+  show_alert(0, "This folder lies too deep for an installation:", folder,
+             "Its files would get paths longer than " + std::to_string(max_path_chars) +
+                 " characters, which I cannot work with.",
+             "Please choose a folder nearer the top of the disk.", t_alert, "main", __LINE__);
+}
+
+}  // namespace
+
 bool choose_destination() {
   InstallerSession& s = session();
   // A destination too long for the chooser starts it at the deepest folder of it that fits.
@@ -138,10 +160,18 @@ bool choose_destination() {
     folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
   }
   if (!frontend().choose_folder(folder)) return false;
+  const std::string previous = s.dest_dir_path;
   s.dest_dir_path = folder;
-  if (is_existing_installation()) return true;
-  s.dest_dir_path += s.release_name == unknown_release ? new_installation_name : s.release_name;
-  s.dest_dir_path += "/";
+  if (!is_existing_installation())
+    s.dest_dir_path +=
+        (s.release_name == unknown_release ? new_installation_name : s.release_name) + "/";
+  // Refused here, before anything is read or fetched there, rather than ending the program on
+  // the first path that is too long.
+  if (s.dest_dir_path.size() + longest_release_path() > max_path_chars) {
+    report_too_deep_destination(s.dest_dir_path);
+    s.dest_dir_path = previous;
+    return false;
+  }
   return true;
 }
 
@@ -150,6 +180,8 @@ bool is_existing_installation() {
   std::string folder = session().dest_dir_path;
   if (folder.empty()) return false;
   if (folder.back() != '/') folder += "/";
+  // A folder too deep to be read holds no installation this program could update.
+  if (folder.size() > max_path_chars) return false;
   std::vector<std::string> names;
   std::vector<int> types;
   list_dir(folder, 0, names, types);

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/alert.h"
 #include "app/clock.h"
 #include "app/log.h"
 #include "app/options.h"
 #include "app/shell.h"
 #include "installer/context.h"
 #include "installer/frontend.h"
+#include "installer/manifest.h"
 #include "installer/media_locator.h"
 #include "installer/session.h"
 #include "installer/temp_folder.h"
@@ -263,6 +265,42 @@ TEST_F(EntryTest, OverlongDestinationOpensTheChooserOnAFolderThatFits) {
   EXPECT_EQ(start_folder.back(), '/');
   EXPECT_EQ(deep.rfind(start_folder, 0), 0u) << "a parent of the destination";
   EXPECT_EQ(session().dest_dir_path, deep);
+}
+
+TEST_F(EntryTest, DestinationTooDeepForTheReleaseIsRefusedWithOneAlert) {
+  test_support::RecordingAlerts alerts;
+  register_frontend(&chooser_, &alerts);
+  set_graphics_ready(true);  // alerts go to the recording dialog
+  PathGroup group;
+  group.entries.push_back(ManifestEntry{});
+  group.entries.back().path = "Velmora 9/Resources/" + std::string(60, 'r') + "/file.txt";
+  struct Case {
+    const char* label;
+    std::string answer;
+    bool with_manifest;
+    bool chosen;
+  };
+  const std::string deep = "/" + std::string(440, 'd') + "/";
+  const Case cases[] = {
+      {"fits before the manifest is known", deep, false, true},
+      {"too deep for the release's longest path", deep, true, false},
+      {"as deep as the chooser returns", "/" + std::string(2045, 'c') + "/", false, false},
+  };
+  for (const Case& c : cases) {
+    manifest().groups.clear();
+    if (c.with_manifest) manifest().groups.push_back(group);
+    alerts.seen.clear();
+    session().dest_dir_path = "/start/here/";
+    session().release_name = "Not Yet Scanned";
+    chooser_.folders = {c.answer};
+    EXPECT_EQ(choose_destination(), c.chosen) << c.label;
+    EXPECT_EQ(session().dest_dir_path, c.chosen ? c.answer + "Velmora 9/" : "/start/here/")
+        << c.label;
+    ASSERT_EQ(alerts.seen.size(), c.chosen ? 0u : 1u) << c.label;
+    if (!c.chosen) EXPECT_EQ(alerts.seen[0].severity, t_alert) << c.label << ": never fatal";
+  }
+  manifest().groups.clear();
+  set_graphics_ready(false);
 }
 
 TEST_F(EntryTest, RecognisesAnExistingInstallation) {
