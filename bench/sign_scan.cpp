@@ -2,14 +2,13 @@
 // files (page cache warm), against md5sum over the same files in the same run. Prints the
 // wall-time ratios of the in-order pass and of the pass on the worker pool, and checks that both
 // give the same signatures and the same progress-panel calls. Then compares the ways a file's
-// bytes can be brought in for signing on the pool: a plain mapping (what the scan does), a
-// mapping filled at once (MAP_POPULATE), a mapping with read-ahead advice (MADV_SEQUENTIAL and
-// MADV_WILLNEED), and reads in blocks of 1 MB into a buffer of each worker.
+// bytes can be brought in for signing on the pool: a plain mapping, a mapping filled at once
+// (MAP_POPULATE), a mapping with read-ahead advice (MADV_SEQUENTIAL and MADV_WILLNEED), and
+// reads in blocks of 1 MB into a buffer of each worker (what the scan does).
 // The whole program against md5sum is measured by bench/update_dry_run.sh.
 //
 // Usage: bench_sign_scan [tree folder]   (default /tmp/velmora_sign_bench/; kept between runs)
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -190,20 +189,6 @@ void open_for(Fetch how, const std::string& path, FetchJob& job) {
   job.data = static_cast<const char*>(mapping);
 }
 
-std::string sign_by_blocks(int fd) {
-  thread_local std::vector<unsigned char> block(1 << 20);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-  ssize_t got;
-  while ((got = ::read(fd, block.data(), block.size())) > 0)
-    EVP_DigestUpdate(context, block.data(), static_cast<size_t>(got));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_DigestFinal_ex(context, digest, &length);
-  EVP_MD_CTX_free(context);
-  return got < 0 ? std::string() : signature_text(digest, length);
-}
-
 void settle(FetchJob& job, std::vector<std::string>& signatures) {
   wait_job(job.done);
   signatures.push_back(job.digest);
@@ -223,7 +208,7 @@ PassResult time_fetch(Fetch how, const std::vector<std::string>& paths) {
     open_for(how, path, *job);
     FetchJob* raw = job.get();
     if (how == Fetch::block_reads)
-      raw->done = submit_job([raw] { raw->digest = sign_by_blocks(raw->fd); });
+      raw->done = submit_job([raw] { raw->digest = signature_of_descriptor(raw->fd); });
     else
       raw->done = submit_job([raw] { raw->digest = signature_of_bytes(raw->data, raw->size); });
     in_flight.push_back(std::move(job));

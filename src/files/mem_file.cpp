@@ -125,10 +125,12 @@ void MemFile::close() {
   swap_words_ = false;
 }
 
-void MemFile::open(const std::string& path, PathOrigin origin) {
-  close();
-  open_error_ = 0;
-  if (path.empty()) return;
+int open_data_file(const std::string& path, PathOrigin origin, int& error) {
+  error = 0;
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
   const std::string& prefix = base_folder_prefix();
   if (origin == PathOrigin::formed) {
     if (!prefix.empty() && path.find(prefix) != std::string::npos) {
@@ -145,28 +147,38 @@ void MemFile::open(const std::string& path, PathOrigin origin) {
   if (origin == PathOrigin::formed) {
     check_path_length(full);
   } else if (full.size() > max_path_chars) {
-    open_error_ = ENAMETOOLONG;
-    return;
+    error = ENAMETOOLONG;
+    return -1;
   }
   if (case_sensitive_fs()) resolve_case(full);
 
   // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
   int fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    open_error_ = errno;
-    return;
+    error = errno;
+    return -1;
   }
   struct stat status;
   if (::fstat(fd, &status) != 0) {
-    open_error_ = errno;
+    error = errno;
     ::close(fd);
-    return;
+    return -1;
   }
   if (!S_ISREG(status.st_mode)) {
-    open_error_ = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    return;
+    return -1;
   }
+  return fd;
+}
+
+void MemFile::open(const std::string& path, PathOrigin origin) {
+  close();
+  open_error_ = 0;
+  if (path.empty()) return;
+  int fd = open_data_file(path, origin, open_error_);
+  if (fd < 0) return;
+  const std::string full = base_folder_prefix() + path;
   off_t length = ::lseek(fd, 0, SEEK_END);
   if (length < 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
       static_cast<uint64_t>(length) > SIZE_MAX) {

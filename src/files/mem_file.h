@@ -77,6 +77,12 @@ class MemFile {
   int open_error_ = 0;
 };
 
+// Opens `path` for reading by the rules MemFile opens by (the path checks of its origin, the
+// letter-case lookup, regular files only, no waiting on a pipe) without mapping it. Returns the
+// descriptor, or -1 with the reason in `error` (as MemFile::open_error gives it). For readers
+// that take a file's bytes in blocks instead of from a mapping.
+int open_data_file(const std::string& path, PathOrigin origin, int& error);
+
 // Walks `full_path` component by component and replaces each with the spelling found in its
 // parent folder when the path does not exist as given and the names differ only in case.
 void resolve_case(std::string& full_path);

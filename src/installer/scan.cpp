@@ -6,6 +6,7 @@
 // [SECTION] decide_modified_files
 #include "installer/scan.h"
 
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -14,7 +15,6 @@
 
 #include "app/log.h"
 #include "app/threads.h"
-#include "files/mem_file.h"
 #include "files/signature.h"
 #include "installer/decisions.h"
 #include "installer/executor.h"
@@ -64,11 +64,11 @@ void examine_in_order(Manifest& release, const std::string& label) {
   }
 }
 
-// One file being signed on a worker. The mapping is made and released on the main thread, so
-// the job itself never opens a file or writes a log line.
+// One file being signed on a worker. The file is opened and closed on the main thread, so the
+// job itself only reads from its descriptor and never writes a log line.
 struct PendingSignature {
   ManifestEntry* entry = nullptr;
-  std::unique_ptr<MemFile> file;
+  int fd = -1;
   std::string digest;
   std::future<void> done;
 };
@@ -78,13 +78,14 @@ void settle_pending(PendingSignature& pending) {
   entry.sig_have = sig_none;
   if (pending.done.valid() && wait_job(pending.done) && !pending.digest.empty())
     entry.sig_have = pending.digest;
-  pending.file.reset();
+  if (pending.fd >= 0) ::close(pending.fd);
+  pending.fd = -1;
   settle_entry(entry);
 }
 
 void examine_on_workers(Manifest& release, const std::string& label) {
-  // Enough files in flight to keep every worker busy while the main thread maps the next ones
-  // and draws the panel; each holds one mapping and one descriptor.
+  // Enough files in flight to keep every worker busy while the main thread opens the next ones
+  // and draws the panel; each holds one descriptor.
   const size_t in_flight_limit = 2 * static_cast<size_t>(std::max(1, worker_count())) + 2;
   std::deque<std::unique_ptr<PendingSignature>> in_flight;
 
@@ -96,12 +97,10 @@ void examine_on_workers(Manifest& release, const std::string& label) {
 
     auto pending = std::make_unique<PendingSignature>();
     pending->entry = &entry;
-    pending->file = std::make_unique<MemFile>(path, PathOrigin::outside);
-    if (pending->file->exists()) {
+    pending->fd = open_for_signing(path);
+    if (pending->fd >= 0) {
       PendingSignature* job = pending.get();
-      job->done = submit_job([job] { job->digest = signature_of_bytes(job->file->begin(), job->file->size()); });
-    } else {
-      pending->file.reset();
+      job->done = submit_job([job] { job->digest = signature_of_descriptor(job->fd); });
     }
     in_flight.push_back(std::move(pending));
 

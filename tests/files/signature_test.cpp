@@ -45,7 +45,8 @@ TEST_F(SignatureTest, SignsContentWithKnownDigests) {
 
 TEST_F(SignatureTest, LargeFileMatchesMd5sum) {
   std::string content;
-  for (unsigned i = 0; i < 300000; ++i) content += static_cast<char>((i * 7919u) >> 3);
+  // Over two read blocks and a part of a third.
+  for (unsigned i = 0; i < 2621441; ++i) content += static_cast<char>((i * 7919u) >> 3);
   write("large.bin", content);
   std::string expected;
   FILE* pipe = popen(("md5sum '" + root + "large.bin'").c_str(), "r");
