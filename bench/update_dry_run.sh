@@ -3,7 +3,10 @@
 # current (1,000 files, about 1 GB, page cache warm), against md5sum over the same files in the
 # same run. The program fetches the server list and the manifest from a local nginx, signs every
 # file and prints its plan; md5sum only signs. Prints each round's wall times, the best and
-# worst ratio (goal: at most 0.65 on 2 cores) and the load average before and after.
+# worst ratio (goal: at most 0.65 on 2 cores), the CPU time of both and the load average before
+# and after. The kernel shares the processors between sessions before threads, so while other
+# sessions keep the machine busy a program gains little from its second worker: measure when the
+# load is low.
 #
 #   bench/update_dry_run.sh [ROUNDS] [FILES] [MEGABYTES]      defaults: 5 rounds, 1000 files, 1000 MB
 set -euo pipefail
@@ -85,16 +88,12 @@ done
 [ -n "$nginx_pid" ] || { echo "could not start nginx" >&2; exit 1; }
 
 # ---- rounds -------------------------------------------------------------------------------------
-now() { date +%s.%N; }
-run_md5sum() { (cd "$dest" && xargs -0 md5sum -- <"$work/files.list" >/dev/null); }
-run_update() {
-  env HOME="$work/home" "$build/velmora-update" -path "$dest/" \
-    --pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int="$port" --dry-run --timeout=30 \
-    >"$work/update.out"
-}
+md5sum_command=(sh -c 'cd "$1" && xargs -0 md5sum -- <"$2"' md5sum "$dest" "$work/files.list")
+update_command=(env HOME="$work/home" "$build/velmora-update" -path "$dest/"
+  --pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int="$port" --dry-run --timeout=30)
 
-run_md5sum  # warms the page cache
-run_update
+"${md5sum_command[@]}" >/dev/null  # warms the page cache
+"${update_command[@]}" >"$work/update.out"
 if ! grep -q ": 0 to fetch, 0 to delete, 0 changed locally, $files current;" "$work/update.out"; then
   echo "velmora-update did not find the installation current:" >&2
   tail -5 "$work/update.out" >&2
@@ -102,13 +101,18 @@ if ! grep -q ": 0 to fetch, 0 to delete, 0 changed locally, $files current;" "$w
 fi
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Runs a command with its output in update.out; prints its wall time and its user and system
+# CPU seconds.
+timed() { /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >"$work/update.out"; cat "$work/time.txt"; }
+cpu() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a + b}'; }
 ratios=()
 for round in $(seq 1 "$rounds"); do
-  start=$(now); run_md5sum; md5=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
-  start=$(now); run_update; upd=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
+  read -r md5 md5_user md5_sys < <(timed "${md5sum_command[@]}")
+  read -r upd upd_user upd_sys < <(timed "${update_command[@]}")
   ratio=$(awk -v u="$upd" -v m="$md5" 'BEGIN {printf "%.3f", u / m}')
   ratios+=("$ratio")
-  echo "round $round: md5sum $md5 s, velmora-update --dry-run $upd s, ratio $ratio"
+  echo "round $round: md5sum $md5 s (cpu $(cpu "$md5_user" "$md5_sys") s)," \
+    "velmora-update --dry-run $upd s (cpu $(cpu "$upd_user" "$upd_sys") s), ratio $ratio"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "${ratios[@]}" | sort -n | awk -v n="$rounds" '
