@@ -1,11 +1,14 @@
-// Text measuring, wrapping and label layout as tables: the font's width table at work, without a
-// display.
+// Text measuring, wrapping and label layout as tables, the font's width table at work, and the
+// alert for an unknown character set (raised before anything is drawn): all without a display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "app/log.h"
 #include "gui/text.h"
+#include "support/files.h"
 
 namespace {
 
@@ -104,6 +107,23 @@ TEST(TextLabel, Layout) {
     EXPECT_EQ(l.first, c.first) << c.label;
     EXPECT_EQ(l.second, c.second) << c.label;
   }
+}
+
+TEST(TextAlert, BadCharsetEndsTheProgram) {
+  const test_support::TempDir dir("velmora-text");
+  ASSERT_TRUE(dir.ok());
+  const std::string log_path = dir / "Log.txt";
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        log_open(log_path);
+        draw_string(0, 10, 10, "x", wrap_none, 101, align_left);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string log = test_support::read_file(log_path);
+  EXPECT_NE(log.find("String proc with bad charset!"), std::string::npos);
+  EXPECT_NE(log.find("(oglp line"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Where glyphs land on a real frame, and the alert for an unknown character set. Measuring,
-// wrapping and label layout need no display: text_layout_test.cpp.
+// Where glyphs land on a real frame. Measuring, wrapping, label layout and the alert for an unknown
+// character set need no display: text_layout_test.cpp.
 #include "gui/text.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/log.h"
 #include "gl_test_window.h"
-#include "support/files.h"
 #include "gui/font_widths.h"
 #include "tex/texture_manager.h"
 
@@ -91,23 +89,6 @@ TEST_F(TextFrame, LayoutOriginShiftsText) {
 TEST_F(TextFrame, DoubleQuoteDrawsNothing) {
   draw_string(0, 10, 20, "\"\"\"", wrap_none, charset_proportional, align_left);
   EXPECT_EQ(read_frame().lit_box().count, 0);
-}
-
-TEST(TextAlert, BadCharsetEndsTheProgram) {
-  const test_support::TempDir dir("velmora-text");
-  ASSERT_TRUE(dir.ok());
-  const std::string log_path = dir / "Log.txt";
-  EXPECT_EXIT(
-      {
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        log_open(log_path);
-        draw_string(0, 10, 10, "x", wrap_none, 101, align_left);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  const std::string log = test_support::read_file(log_path);
-  EXPECT_NE(log.find("String proc with bad charset!"), std::string::npos);
-  EXPECT_NE(log.find("(oglp line"), std::string::npos);
 }
 
 }  // namespace
