@@ -1,16 +1,24 @@
 // Expansion benchmark, against the standard command-line tools on the same archives in the same
 // run: 200 zip payloads of 1 to 10 MB against `unzip -o -q`, and one 7z payload of 100 MB
-// against `7zz x -y`; then the peak memory of a fresh process expanding one zip entry of 1 GB.
+// against `7zz x -y`; then the peak memory of a fresh process expanding one zip entry of 1 GB,
+// and of one running four 7z expansions at once on the worker pool (goal at most 100 MB)
+// against one expansion alone. Last, the executor's steps during an install of 40 of the zip
+// payloads and the 7z payload from a local nginx: the longest step with the expansions on the
+// workers (goal at most 20 ms) against the same install with every expansion inside its step.
 // Prints wall times, their ratios (ours / tool's; the goal is at most 1.0) and the peak
-// resident size (goal at most 64 MB). Archives are generated once and kept in the work folder.
+// resident sizes (goal at most 64 MB for one entry). Archives are generated once and kept in the
+// work folder.
 //
 // Usage: bench_expand_archives [work folder] [--quick]
-//   (default /tmp/velmora_expand_bench/; --quick uses 20 payloads, 20 MB and 100 MB)
+//   (default /tmp/velmora_expand_bench/; --quick uses 20 payloads, 20 MB and 100 MB;
+//   --steps measures only the executor's steps)
 //   bench_expand_archives --expand-one zip|7z <archive> <out folder>   (used by the bench)
+//   bench_expand_archives --expand-four <archive> <out folder>   (used by the bench)
 //   bench_expand_archives --peak <command...>   (used by the bench)
 //
 // [SECTION] payload data and archives
 // [SECTION] timing
+// [SECTION] executor steps
 // [SECTION] main
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +34,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "../tests/support/nginx.h"
+#include "app/clock.h"
+#include "app/threads.h"
 #include "files/sevenzip.h"
 #include "files/zip.h"
+#include "installer/manifest.h"
+#include "installer/session.h"
+#include "installer/streams.h"
 
 namespace {
 
@@ -175,22 +191,177 @@ int expand_one(const std::string& kind, const std::string& archive, const std::s
   return result == 0 ? 0 : 1;
 }
 
+// Four expansions of `archive` at once on a pool of four workers, each into its own folder,
+// with signatures as the installer computes them.
+int expand_four(const std::string& archive, const std::string& out) {
+  std::ofstream(out + "cpuinfo") << "model name\t: a\nmodel name\t: b\nmodel name\t: c\nmodel name\t: d\n";
+  start_workers(out + "cpuinfo");
+  int results[4] = {};
+  std::future<void> jobs[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::string folder = out + std::to_string(i) + "/";
+    fs::create_directories(folder);
+    jobs[i] = submit_job([&results, i, archive, folder] {
+      std::vector<ExpandedFile> written;
+      ExpandOptions options;
+      options.written = &written;
+      results[i] = sevenzip_to_folder(archive, folder, options);
+    });
+  }
+  for (std::future<void>& job : jobs) wait_job(job);
+  stop_workers();
+  for (int result : results)
+    if (result != 0) std::fprintf(stderr, "expansion failed with %d\n", result);
+  return std::all_of(results, results + 4, [](int r) { return r == 0; }) ? 0 : 1;
+}
+
+// [SECTION] executor steps ----------------------------------------------------------------------
+
+// CPU time of the calling thread: on a loaded machine a step's wall time also holds the time
+// others ran while it waited for a processor.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct StepFigures {
+  double longest_ms = 0;      // wall time
+  double longest_cpu_ms = 0;  // the step's own processor time
+  double wall_s = 0;
+  int steps = 0;
+};
+
+// One fresh install of the current manifest into `dest` from the session's server, stepped the
+// way the frame's time slice steps it; the duration of every executor_step is measured.
+StepFigures install_once(const fs::path& dest) {
+  fs::remove_all(dest);
+  for (const PathGroup& group : manifest().groups)
+    fs::create_directories(dest / fs::path(group.current().path).parent_path().lexically_relative("Velmora 9"));
+  sync();
+  InstallerSession& s = session();
+  s.dest_dir_path = dest.string() + "/";
+  s.install_error = 0;
+  s.stream_state.install_complete = 0;
+  for (PathGroup& group : manifest().groups) group.current().same = false;
+  clock_tick();
+  reset_streams();
+  StepFigures figures;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    clock_tick();
+    const auto before = std::chrono::steady_clock::now();
+    const double cpu_before = thread_cpu_ms();
+    const int over = executor_step();
+    const double cpu_ms = thread_cpu_ms() - cpu_before;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    figures.longest_ms = std::max(figures.longest_ms, ms);
+    figures.longest_cpu_ms = std::max(figures.longest_cpu_ms, cpu_ms);
+    ++figures.steps;
+    if (over) break;
+    if (!executor_step_finished_item()) executor_wait(10);
+  }
+  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (s.install_error || !s.stream_state.install_complete) {
+    std::fprintf(stderr, "the benchmark's install failed\n");
+    std::exit(1);
+  }
+  reset_streams();
+  return figures;
+}
+
+// Serves `payload_count` zip payloads and the 7z payload as a release from nginx and installs it
+// twice: without workers (every expansion inside its step) and with the pool.
+void executor_steps(const Workload& work, const fs::path& root, size_t payload_count) {
+  const fs::path release = root / "www/updates/R/Velmora 9";
+  fs::remove_all(root / "www");
+  fs::create_directories(release / "Data");
+  fs::create_directories(release / "Global Scenery");
+  manifest().groups.clear();
+  const fs::path scratch = root / "signatures";
+  auto add = [&](const fs::path& archive, const std::string& inside, bool is_7z) {
+    fresh_folder(scratch);
+    std::vector<ExpandedFile> written;
+    ExpandOptions options;
+    options.written = &written;
+    const std::string folder = scratch.string() + "/";
+    if ((is_7z ? sevenzip_to_folder(archive, folder, options) : zip_to_file(archive, folder, options)) != 0 ||
+        written.size() != 1)
+      std::exit(1);
+    ManifestEntry entry;
+    entry.path = "Velmora 9/" + inside;
+    entry.sig_want = written[0].signature;
+    entry.fetch = true;
+    entry.download_kb = std::ceil(fs::file_size(archive) / 1000.0);
+    entry.install_kb = std::ceil(fs::file_size(written[0].path) / 1000.0);
+    const fs::path served = release / (inside + (is_7z ? ".7z" : ".zip"));
+    fs::create_hard_link(archive, served);
+    manifest().groups.push_back(PathGroup{{entry}});
+  };
+  for (size_t i = 0; i < payload_count && i < work.zips.size(); ++i)
+    add(work.zips[i], "Data/" + work.zips[i].stem().string(), false);
+  add(work.sevenzip, "Global Scenery/" + work.sevenzip.stem().string(), true);
+  fs::remove_all(scratch);
+
+  test_support::Nginx nginx((root / "www").string());
+  if (!nginx.running()) {
+    std::fprintf(stderr, "could not start nginx\n");
+    std::exit(1);
+  }
+  InstallerSession& s = session();
+  s.server_count = 1;
+  s.server_index = 0;
+  s.server_hosts[0] = "dl1.velmora.example";
+  s.server_paths[0] = "/updates/R/";
+  s.proxy_host = "127.0.0.1";
+  s.proxy_port_int = nginx.port();
+  s.temp_dir = (root / "tmp").string() + "/";
+  fs::create_directories(root / "tmp");
+
+  const StepFigures inline_steps = install_once(root / "dest");
+  start_workers();
+  const int workers = worker_count();
+  const StepFigures pooled = install_once(root / "dest");
+  stop_workers();
+  fs::remove_all(root / "dest");
+  fs::remove_all(root / "www");
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  std::printf("executor steps, install of %zu zip payloads and a %.0f MB 7z payload from nginx "
+              "(load average %.1f):\n"
+              "  expansion on %d workers: longest step %.1f ms (goal at most 20), its own CPU "
+              "time at most %.1f ms, install %.2f s in %d steps\n"
+              "  baseline, expansion inside the step: longest step %.1f ms, its own CPU time at "
+              "most %.1f ms, install %.2f s in %d steps\n"
+              "  ratio of the longest steps %.3f\n",
+              manifest().groups.size() - 1, fs::file_size(work.sevenzip) / 1e6, load, workers,
+              pooled.longest_ms, pooled.longest_cpu_ms, pooled.wall_s, pooled.steps,
+              inline_steps.longest_ms, inline_steps.longest_cpu_ms, inline_steps.wall_s,
+              inline_steps.steps, pooled.longest_ms / inline_steps.longest_ms);
+  manifest().groups.clear();
+}
+
 }  // namespace
 
 // [SECTION] main --------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--expand-one") return expand_one(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::string(argv[1]) == "--expand-four") return expand_four(argv[2], argv[3]);
   if (argc > 2 && std::string(argv[1]) == "--peak") return print_peak(argv + 2);
   const std::string self = fs::read_symlink("/proc/self/exe");
 
   fs::path root = "/tmp/velmora_expand_bench/";
   bool quick = false;
+  bool steps_only = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quick") {
+    if (std::string(argv[i]) == "--steps") {
+      steps_only = true;
+    } else if (std::string(argv[i]) == "--quick") {
       quick = true;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: %s [work folder] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [work folder] [--quick] [--steps]\n", argv[0]);
       return 2;
     } else {
       root = argv[i];
@@ -201,6 +372,10 @@ int main(int argc, char** argv) {
                                       quick ? 100'000'000 : 1'000'000'000);
   const fs::path out = root / "out";
   const std::string out_folder = out.string() + "/";
+  if (steps_only) {
+    executor_steps(work, root, quick ? 10 : 40);
+    return 0;
+  }
 
   // 200 zip payloads.
   double ours = 1e9, ours_signed = 1e9, tool = 1e9;
@@ -265,6 +440,15 @@ int main(int argc, char** argv) {
   std::printf("peak memory: zip entry of %.0f MB %.1f MB (goal at most 64; unzip %.1f MB), "
               "7z payload %.1f MB\n",
               (quick ? 100e6 : 1e9) / 1e6, peak, peak_unzip, peak_7z);
+  fresh_folder(out);
+  const double peak_four = peak_megabytes(
+      self, shell_word(self) + " --expand-four " + shell_word(work.sevenzip) + " " + shell_word(out_folder));
+  std::printf("peak memory: four 7z payloads expanding at once on four workers %.1f MB (goal at "
+              "most 100), one alone %.1f MB (ratio %.2f)\n",
+              peak_four, peak_7z, peak_four / peak_7z);
   fs::remove_all(out);
+  std::fflush(stdout);  // nginx's start must not repeat what is still buffered
+
+  executor_steps(work, root, quick ? 10 : 40);
   return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Benchmark: a fresh install of a published release (at least 300 files and 500 MB) from a local
-# nginx, velmora-update against a baseline measured in the same run: curl fetching the same
-# payloads with 4 parallel transfers through the same proxy, then one unzip (or 7zz for the
-# scenery) per payload. Prints both wall times and their ratio (goal: at most 0.8), the CPU
-# time per MB and the peak memory of velmora-update (goal: at most 100 MB).
+# Benchmark: a fresh install of a published release (at least 300 files and 500 MB, plus one
+# scenery file of 100 MB, packed as 7z like all scenery) from a local nginx, velmora-update
+# against a baseline measured in the same run: curl fetching the same payloads with 4 parallel
+# transfers through the same proxy, then one unzip (or 7zz for the scenery) per payload. Prints
+# both wall times and their ratio (goal: at most 0.4), the CPU time per MB and the peak memory
+# of velmora-update, whose expansions run on its workers (goal: at most 100 MB).
 #
 #   bench/update_fresh_install.sh [FILES] [MEGABYTES]      defaults: 320 files, 520 MB
 set -euo pipefail
@@ -29,6 +30,15 @@ release="Velmora 9.00 Beta-25"
 rel_dir="$work/www/updates/$release"
 echo "Publishing a sample release: $files files, $megabytes MB ..."
 "$build/velmora-publish" sample --out="$work/source/Velmora 9" --files="$files" --megabytes="$megabytes" --seed=1
+# One large scenery tile: half noise, half repeated text, so it packs about as real data does.
+tile="$work/source/Velmora 9/Global Scenery/Terrain/+50-010/+50-010.dsf"
+mkdir -p "$(dirname "$tile")"
+seq 1 20000 | sed 's/.*/terrain mesh vertex & 0.25000 -12.5 runway beacon/' >"$work/text"
+for _ in $(seq 1 50); do
+  head -c 1000000 /dev/urandom
+  cat "$work/text"
+done >"$tile"
+rm "$work/text"
 mkdir -p "$work/www/updates" "$work/home"
 "$build/velmora-publish" release --source="$work/source/Velmora 9" --out="$rel_dir" \
   --platform=Velmora-linux=3 --platform=Velmora.exe=2 '--platform=Velmora.app/*=1' >/dev/null
@@ -117,7 +127,7 @@ awk -v base="$baseline" -v upd="$updater" -v u="$user_s" -v s="$sys_s" -v mb="$i
     -v peak="$peak_kb" -v bf="$baseline_files" -v vf="$installed_files" 'BEGIN {
   printf "baseline (curl -P4 + unzip/7zz each): %8.3f s  (%d files)\n", base, bf
   printf "velmora-update:                       %8.3f s  (%d files)\n", upd, vf
-  printf "ratio velmora-update / baseline:      %8.3f   (goal <= 0.8)\n", upd / base
+  printf "ratio velmora-update / baseline:      %8.3f   (goal <= 0.4)\n", upd / base
   printf "CPU time of velmora-update:           %8.3f s  = %.2f ms per MB installed (user %.2f, sys %.2f)\n", u + s, (u + s) * 1000 / mb, u, s
   printf "peak memory of velmora-update:        %8.1f MB (goal <= 100)\n", peak / 1024
 }'

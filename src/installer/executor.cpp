@@ -8,6 +8,7 @@
 // [SECTION] finish_run
 #include "installer/executor.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -207,10 +208,16 @@ int PayloadJob::expand() {
 
 void PayloadJob::run() {
   {
+    // Expansion is background work: on a worker it yields to the frame's thread whenever that
+    // wakes up (the threads it starts inherit this), and the worker gets its old policy back.
+    const bool background = !on_main_thread() && sched_getscheduler(0) == SCHED_OTHER;
+    const sched_param no_priority{};
+    if (background) sched_setscheduler(0, SCHED_BATCH, &no_priority);
     DiagnosticsCapture capture(diagnostics);
     result = expand();
     deleted_path = archive;
     deleted = delete_file(deleted_path);
+    if (background) sched_setscheduler(0, SCHED_OTHER, &no_priority);
   }
   signal_job_end();
 }
