@@ -129,6 +129,7 @@ class PayloadJob {
   int deleted = 0;               // result of deleting the archive
   std::string deleted_path;      // the archive's path as delete_file reports it
   FileDiagnostics diagnostics;   // the file layer's lines and last-error record
+  std::atomic<bool> finished{false};  // set once the results are written
   std::future<void> ended;
 
   void run();
@@ -219,6 +220,8 @@ void PayloadJob::run() {
     deleted = delete_file(deleted_path);
     if (background) sched_setscheduler(0, SCHED_OTHER, &no_priority);
   }
+  // Before the wake-up, so that a waiter woken by it finds the job ended.
+  finished.store(true, std::memory_order_release);
   signal_job_end();
 }
 
@@ -274,7 +277,10 @@ PayloadJobPtr start_install_item(const ManifestEntry& entry, int slot) {
 }
 
 bool payload_job_ended(const PayloadJob& job) {
-  return job.ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  // The future becomes ready only after the job's function has returned, which may be after
+  // its wake-up; the flag is set before it.
+  return job.finished.load(std::memory_order_acquire) ||
+         job.ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void PayloadJobDeleter::operator()(PayloadJob* job) const {
