@@ -1,4 +1,5 @@
-// The front end in use: the registered one behind a guard that marks its modal calls as open, and
+// The front end in use: the registered one behind a guard that marks its modal calls (and the
+// alert dialog registered with it) as open, and
 // the quiet default that stands in until one is registered. The quiet default draws nothing and
 // refuses everything, so nothing is changed without somebody having agreed to it.
 #include "installer/frontend.h"
@@ -58,15 +59,27 @@ class GuardedFrontend final : public Frontend {
   }
 };
 
+// The alert dialog runs frames of its own too, so an alert is an open call like the others.
+class GuardedAlertDialog final : public AlertDialog {
+ public:
+  void run(const AlertRequest& request, const std::string& location) override {
+    OpenCall open;
+    target->run(request, location);
+  }
+  AlertDialog* target = nullptr;
+};
+
 }  // namespace
 
 void register_frontend(Frontend* front, AlertDialog* dialog) {
+  static GuardedAlertDialog guarded_dialog;
   if (!front && dialog)
     show_alert(0, "A window registered its alert dialog without its front end!",
                "Every question would be declined without being shown.", "", "", t_exit, "main",
                __LINE__);
   installer().front = front;
-  set_alert_dialog(dialog);
+  guarded_dialog.target = dialog;
+  set_alert_dialog(dialog ? &guarded_dialog : nullptr);
 }
 
 Frontend& frontend() {

@@ -1,9 +1,10 @@
 // The installer core's seam to whoever shows it: the window (widgets), the terminal front end
 // (prompts and printed lines) or a test (scripted answers that record what was asked).
 //
-// Every call that shows something modal (the question, the terms, the chooser) runs frames of its
-// own until it is answered. While such a call is open the installer's logic steps and actions do
-// nothing (frontend_call_open()), whichever front end runs those frames.
+// Every call that shows something modal (the question, the terms, the chooser, and an alert in the
+// dialog registered with the front end) runs frames of its own until it is answered. While such a
+// call is open the installer's logic steps and the actions that start or redirect a run do nothing
+// (frontend_call_open()), whichever front end runs those frames.
 #pragma once
 #include <string>
 
@@ -59,5 +60,5 @@ void register_frontend(Frontend* front, AlertDialog* dialog);
 // calls.
 Frontend& frontend();
 
-// Whether a question, the terms or the chooser is being shown right now.
+// Whether a question, the terms, the chooser or an alert is being shown right now.
 bool frontend_call_open();

@@ -7,8 +7,8 @@
 // The phases and run states are the enums of installer/session.h; they change only through the
 // transition functions of installer/transitions.h, which record how a run ended.
 //
-// While the front end shows a question, the terms or the chooser (frontend_call_open()), the
-// frame steps and the actions that start, end or redirect a run do nothing, so frames that the
+// While the front end shows a question, the terms, the chooser or an alert (frontend_call_open()),
+// the frame steps and the actions that start or redirect a run do nothing, so frames that the
 // open dialog runs cannot move the installer under it. Quit still works.
 #pragma once
 #include <string>

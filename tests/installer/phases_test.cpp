@@ -469,6 +469,12 @@ TEST_F(PhasesTest, DestinationThatIsAFileIsRefusedOnceBeforeAnythingIsFetched) {
     test_support::write_file(folder_ + "plain", "not a folder");
     s.dest_dir_path = folder_ + c.destination;
     write_one_file_manifest(folder_);
+    // The alert's own frames cannot start the install it refuses.
+    alerts_.during_alert = [] {
+      EXPECT_TRUE(frontend_call_open());
+      installer_logic_frame();
+      start_install();
+    };
 
     enter_phase(phase_manifest_ready);
     frame_scan_step();

@@ -78,8 +78,12 @@ class RecordingFrontend final : public Frontend {
 // The alert dialog that goes with it: records every alert instead of showing it.
 class RecordingAlerts final : public AlertDialog {
  public:
-  void run(const AlertRequest& request, const std::string&) override { seen.push_back(request); }
+  void run(const AlertRequest& request, const std::string&) override {
+    seen.push_back(request);
+    if (during_alert) during_alert();
+  }
   std::vector<AlertRequest> seen;
+  std::function<void()> during_alert;  // runs inside each alert, as the dialog's frames would
 };
 
 }  // namespace test_support
