@@ -1,4 +1,5 @@
-// The gallery program draws its frame under a private X server and writes a 1024 x 768 PNG.
+// The gallery program draws its frames under a private X server and writes 1024 x 768 PNGs: the
+// artwork page, and with a second path the widget page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,9 +14,15 @@ TEST(Gallery, WritesThePngOfTheWindow) {
   ASSERT_TRUE(server.running());
   const test_support::TempDir dir("velmora-gallery");
   ASSERT_TRUE(dir.ok());
-  const std::string png = dir / "gallery.png";
-  const std::string command = std::string(VELMORA_BUILD_DIR) + "/velmora-gallery " + png + " >/dev/null";
+  const std::string png = dir / "gallery.png", widgets_png = dir / "widgets.png";
+  const std::string command = std::string(VELMORA_BUILD_DIR) + "/velmora-gallery " + png + " " +
+                              widgets_png + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string widgets_file = test_support::read_file(widgets_png);
+  ASSERT_GT(widgets_file.size(), 24u) << "the widget page is written";
+  EXPECT_EQ(widgets_file.substr(16, 8),
+            std::string("\0\0\x04\0\0\0\x03\0", 8))
+      << "the widget page is 1024 x 768 too";
 
   const std::string file = test_support::read_file(png);
   const std::vector<unsigned char> bytes(file.begin(), file.end());

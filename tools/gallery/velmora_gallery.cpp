@@ -1,7 +1,10 @@
 // velmora-gallery: opens the program's window, draws every built-in picture, the widget skin at
 // 1:1 with all its pieces, panels and bars in the interface palette, and the font in its three
-// alignments with wrapping, then writes the frame as a PNG to the path given as the only argument.
-// It is the quick way to look at the artwork and the drawing layer after changing either.
+// alignments with wrapping, then writes the frame as a PNG to the first path given. With a second
+// path it also runs one real frame of the frame loop that draws every widget in its states (push
+// buttons normal and lit, check boxes and radio buttons on and off, sliders, pop-up lists closed
+// and open, the tooltip) with the alert dialog at its origin, and writes that as a second PNG.
+// It is the quick way to look at the artwork, the drawing layer and the widgets after changing any.
 #include <GL/gl.h>
 #include <zlib.h>
 
@@ -10,11 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "app/alert.h"
+#include "app/clock.h"
 #include "app/x11/gl_caps.h"
 #include "app/x11/window.h"
 #include "gui/colours.h"
+#include "gui/alert_dialog.h"
 #include "gui/draw.h"
+#include "gui/frame.h"
+#include "gui/input.h"
 #include "gui/text.h"
+#include "gui/widgets.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -106,11 +115,113 @@ void draw_text_samples() {
   draw_label(498, 34, 0, "Quit the installer", true);
 }
 
+// [SECTION] widget page
+// Where the mouse rests on the widget page: over the closed pop-up list, whose help text the
+// tooltip shows.
+constexpr float hover_x = 420, hover_y = 203;
+
+struct WidgetPageValues {
+  int check_off = 0, check_on = 1, radio = 2, slider_mid = 40, slider_top = 0, slider_flat = 0;
+  int list_closed = 1, list_open = 1;
+} values;
+
+void draw_alert_at_its_origin() {
+  // Drawn in the same frame as the page so both can be seen at once: the dialog's layout and
+  // origin for its drawing only, the main screen's again afterwards.
+  FrameState& f = frame_state();
+  const FrameState saved = f;
+  f.top_window = alert_top_window;
+  f.layout_width = 420;
+  f.layout_height = 250;
+  f.title.clear();
+  set_layout_origin(420, 250);
+  AlertRequest request;
+  request.line1 = "Could not write the file Resources/default data/earth_nav.dat";
+  request.line2 = "The disk may be full or the folder may be read-only.";
+  request.line3 = "Free some space or choose another folder, then try again.";
+  request.line4 = "";
+  request.severity = t_exit;
+  draw_alert_dialog(request, alert_location("gallery", 42));
+  f.top_window = saved.top_window;
+  f.layout_width = saved.layout_width;
+  f.layout_height = saved.layout_height;
+  f.title = saved.title;
+  set_layout_origin(f.layout_width, f.layout_height);
+}
+
+void draw_widget_page() {
+  draw_tex_rect(t_installer_back, 0, 1.0f, 0, 0, 1024, 768, 0, 0, 1, 0.75f, blend_none);
+
+  BTN_panel(0, panel_alert, 20, 560, 480, 170, "Push buttons");
+  BTN_push_button(80, 690, 90, false, 1, "Install", "-");
+  BTN_push_button(190, 690, 90, true, 1, "Install", "-");
+  BTN_push_button(300, 690, 90, true, 2, "Quit", "-");
+  BTN_push_button(410, 690, 0, false, 1, "Cancel", "-");
+  BTN_push_button(80, 640, 90, false, 1, "Download", "Fetches what changed");
+  draw_string(col_metal_text, 260, 590, "normal, lit, lit and pulsing, automatic width", wrap_none,
+              charset_proportional, align_centre);
+
+  BTN_panel(0, panel_list, 530, 560, 470, 170, "Check boxes and radio buttons");
+  BTN_check_box(640, 665, &values.check_off, "Log actions{hWrites every file operation to the log.",
+                false);
+  BTN_check_box(640, 635, &values.check_on, "Always ask|for a folder", false);
+  BTN_radio(860, 665, &values.radio, 1, "Two streams");
+  BTN_radio(860, 635, &values.radio, 2, "Four streams");
+
+  BTN_panel(0, panel_untitled, 20, 30, 230, 180, "");
+  BTN_slider(0, 60, 60, 200, 0, 100, &values.slider_mid);
+  BTN_slider(1, 120, 60, 200, 0, 100, &values.slider_top);
+  BTN_slider(2, 180, 60, 200, 5, 5, &values.slider_flat);
+
+  const std::string servers = "North mirror-East mirror-South mirror-West mirror";
+  BTN_text_list(420, 200, &values.list_closed, servers, "Server{hThe mirror to download from.");
+  BTN_text_list(420, 110, &values.list_open, servers, "Mirror|list");
+
+  BTN_frame1(bar_progress_trough, 500, 40, 400, 0);
+  BTN_frame1(bar_progress_fill, 390, 40, 180, 0);
+
+  BTN_panel(0, panel_installer, 780, 300, 220, 60, "Installer panel");
+  BTN_panel(0, panel_tooltip, 780, 420, 220, 60, "Tooltip panel");
+
+  draw_alert_at_its_origin();
+}
+
+// Two frames of the real loop on the main screen: the page with the second pop-up list open and
+// the mouse resting over the first for more than a second, so that the tooltip shows.
+void draw_widget_frames() {
+  set_top_window(0);
+  set_frame_routine(draw_widget_page);
+  // The second list opens its menu as it would after a click on its box.
+  input().popup.open_identity = 420 + 1024 * 110;
+  clock_set_override(true, 1000000);
+  input().mouse_x = hover_x;
+  input().mouse_y = hover_y;
+  run_frame();
+  clock_set_override(true, 3000000);
+  run_frame();
+  clock_set_override(false);
+}
+
+std::vector<std::uint8_t> read_back_buffer() {
+  const WindowState& w = window_state();
+  std::vector<std::uint8_t> pixels(std::size_t(w.window_width) * w.window_height * 4);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+// The last frame the loop completed, taken just before its buffer swap.
+std::vector<std::uint8_t> last_frame;
+void keep_frame_before_swap(const char* mark) {
+  if (std::strcmp(mark, "sb1") == 0) last_frame = read_back_buffer();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velmora-gallery <output.png>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: velmora-gallery <output.png> [<widgets.png>]\n");
     return 2;
   }
   if (!apply_window_size(window_size_startup) || create_window() != 1) {
@@ -130,15 +241,19 @@ int main(int argc, char** argv) {
   draw_text_samples();
 
   const WindowState& w = window_state();
-  std::vector<std::uint8_t> pixels(std::size_t(w.window_width) * w.window_height * 4);
-  glFinish();
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const std::vector<std::uint8_t> pictures = read_back_buffer();
   end_frame();
-  const bool written = write_png(argv[1], w.window_width, w.window_height, pixels);
+  const char* failed =
+      write_png(argv[1], w.window_width, w.window_height, pictures) ? nullptr : argv[1];
+  if (argc == 3) {
+    draw_context().frame_mark = keep_frame_before_swap;
+    draw_widget_frames();
+    draw_context().frame_mark = nullptr;
+    if (!write_png(argv[2], w.window_width, w.window_height, last_frame)) failed = argv[2];
+  }
   destroy_window();
-  if (!written) {
-    std::fprintf(stderr, "velmora-gallery: could not write %s\n", argv[1]);
+  if (failed) {
+    std::fprintf(stderr, "velmora-gallery: could not write %s\n", failed);
     return 1;
   }
   return 0;

@@ -1,0 +1,78 @@
+// The window front end: the scan's progress panel, and the questions this build cannot ask yet.
+#include "installer/screens/window_frontend.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "app/x11/window.h"
+#include "gui/draw.h"
+#include "gui/text.h"
+#include "gui/widgets.h"
+#include "tex/texture_manager.h"
+
+namespace {
+
+constexpr int panel_text_colour = 49;  // white
+constexpr float panel_width = 512, panel_height = 138;
+constexpr float bar_left = 30, bar_length = 452;
+
+void log_cannot_ask(const char* what) {
+  app_log() << "The window cannot ask this yet: " << what << "\n";
+}
+
+}  // namespace
+
+WindowFrontend& window_frontend() {
+  static WindowFrontend front;
+  return front;
+}
+
+float progress_panel_fraction(float start, float position, float end) {
+  if (end == start) return 0.52f;
+  return std::clamp(0.04f + 0.96f * (position - start) / (end - start), 0.04f, 1.0f);
+}
+
+void WindowFrontend::progress_panel(float start, float position, float end, PanelState state,
+                                    const std::string& line1, const std::string& line3) {
+  const DrawContext& d = draw_context();
+  const WindowState& w = window_state();
+  // The panel is placed in window pixels; the drawing calls take layout units.
+  const float x0 = (w.window_width - panel_width) / 2 - d.ox;
+  const float y0 = (w.window_height - panel_height) / 2 - d.oy;
+
+  draw_tex_rect(t_installer_back, panel_text_colour, 1.0f, -d.ox + (w.window_width - 1024) / 2.0f,
+                -d.oy + (w.window_height - 768) / 2.0f, 1024, 768, 0, 0, 1, 0.75f, blend_none);
+  BTN_frame2(panel_untitled, x0 + 20, y0 + 20, 472, 98, "");
+  const float fraction = progress_panel_fraction(start, position, end);
+  BTN_frame1(bar_progress_trough, x0 + bar_left + bar_length / 2, y0 + 35, bar_length, 0);
+  const float filled = fraction * bar_length;
+  BTN_frame1(bar_progress_fill, x0 + bar_left + filled / 2, y0 + 35, filled, 0);
+  const char* state_line = state == panel_reading ? "Currently SCANNING the directory text file."
+                                      : "Currently EXAMINING the hard disk.";
+  draw_string(panel_text_colour, x0 + 32, y0 + 100, line1, bar_length, charset_proportional,
+              align_left);
+  draw_string(panel_text_colour, x0 + 32, y0 + 80, state_line, bar_length, charset_proportional,
+              align_left);
+  draw_string(panel_text_colour, x0 + 32, y0 + 60, line3, bar_length, charset_proportional,
+              align_left);
+  end_frame();
+}
+
+ModifiedAnswer WindowFrontend::ask_modified(const std::string& local_path, bool) {
+  log_cannot_ask(("what to do with the locally changed file " + local_path).c_str());
+  return answer_cancel;  // nothing is changed without an answer
+}
+
+bool WindowFrontend::show_terms() {
+  log_cannot_ask("the terms of use");
+  return false;
+}
+
+bool WindowFrontend::choose_folder(std::string&) {
+  log_cannot_ask("the destination folder");
+  return false;
+}
+
+void WindowFrontend::open_web_page(const std::string& address) {
+  app_log() << "Not opening the web page " << address << ": this platform has no browser hand-off\n";
+}
