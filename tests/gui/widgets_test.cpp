@@ -200,6 +200,31 @@ TEST_F(Widgets, PushButtonHitEdgesAreInclusive) {
   EXPECT_EQ(BTN_push_button(500, 300, 0, false, 0, "Cancel", "-"), 1);
 }
 
+int swaps = 0;
+void count_swap(const char* mark) {
+  if (std::string(mark) == "sb1") ++swaps;
+}
+
+TEST_F(Widgets, PushedButtonShowsItsPressAtOnce) {
+  // Kind 1 and 2 buttons that are not lit already swap a lit frame before the caller acts.
+  struct Case {
+    const char* label;
+    bool lit;
+    int kind;
+    int swaps;
+  } cases[] = {
+      {"kind 1", false, 1, 1}, {"kind 2", false, 2, 1}, {"kind 0", false, 0, 0}, {"already lit", true, 1, 0},
+  };
+  draw_context().frame_mark = count_swap;
+  for (const Case& c : cases) {
+    swaps = 0;
+    click_at(500, 300);
+    EXPECT_EQ(BTN_push_button(500, 300, 100, c.lit, c.kind, "Go", "-"), 1) << c.label;
+    EXPECT_EQ(swaps, c.swaps) << c.label;
+  }
+  draw_context().frame_mark = nullptr;
+}
+
 TEST_F(Widgets, CheckBoxAndRadio) {
   const LabelParts parts = split_label("Log actions|on the right{hWrites every file");
   EXPECT_EQ(parts.left, "Log actions");
