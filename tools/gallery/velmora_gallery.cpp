@@ -175,13 +175,16 @@ void draw_widget_page() {
 
   const std::string servers = "North mirror-East mirror-South mirror-West mirror";
   BTN_text_list(420, 200, &values.list_closed, servers, "Server{hThe mirror to download from.");
-  BTN_text_list(420, 110, &values.list_open, servers, "Mirror|list");
+  BTN_text_list(420, 110, &values.list_open, servers, "Mirror|   open");
 
   BTN_frame1(bar_progress_trough, 500, 40, 400, 0);
   BTN_frame1(bar_progress_fill, 390, 40, 180, 0);
 
   BTN_panel(0, panel_installer, 780, 300, 220, 60, "Installer panel");
-  BTN_panel(0, panel_tooltip, 780, 420, 220, 60, "Tooltip panel");
+  // The tooltip's box with text in the help colour, as the frame loop draws it.
+  BTN_panel(0, panel_tooltip, 780, 420, 220, 60, "");
+  draw_string(col_glass_help_text, 783, 470, "The tooltip's box: the help text of the widget under the mouse.",
+              214, charset_proportional, align_left);
 
   draw_alert_at_its_origin();
 }
