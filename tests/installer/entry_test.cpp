@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "app/alert.h"
@@ -82,6 +83,17 @@ class EntryTest : public testing::Test {
     return read_file(root_ / "Log.txt");
   }
 
+  // The log without the lines of the start-up sweep, which may find folders that other test
+  // programs on this machine left in /tmp when they were killed.
+  std::string logged_without_sweep() {
+    std::string kept;
+    std::istringstream lines(logged());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Removed the download folder of an earlier run: ", 0) != 0)
+        kept += line + "\n";
+    return kept;
+  }
+
   void write_prefs(const std::string& body) {
     write_file(home_ / ".velmora" / "Velmora Installer.prf", "I\n9002 version\n" + body);
   }
@@ -146,7 +158,7 @@ TEST_F(EntryTest, StartupLogsTheFoldersAndSetsTheSession) {
   start({});
   std::string program_folder;
   find_program_folder(program_folder);
-  EXPECT_EQ(logged(), "os_dir_this_app\t\t=" + program_folder + "\n" +
+  EXPECT_EQ(logged_without_sweep(), "os_dir_this_app\t\t=" + program_folder + "\n" +
                           "os_dir_desktop\t\t=" + home_.string() + "/\n" +
                           "os_dir_default_apps\t=" + home_.string() + "/\n" +
                           "os_dir_temp\t\t\t=/tmp/\n" +
@@ -297,7 +309,9 @@ TEST_F(EntryTest, DestinationTooDeepForTheReleaseIsRefusedWithOneAlert) {
     EXPECT_EQ(session().dest_dir_path, c.chosen ? c.answer + "Velmora 9/" : "/start/here/")
         << c.label;
     ASSERT_EQ(alerts.seen.size(), c.chosen ? 0u : 1u) << c.label;
-    if (!c.chosen) EXPECT_EQ(alerts.seen[0].severity, t_alert) << c.label << ": never fatal";
+    if (!c.chosen) {
+      EXPECT_EQ(alerts.seen[0].severity, t_alert) << c.label << ": never fatal";
+    }
   }
   manifest().groups.clear();
   set_graphics_ready(false);
