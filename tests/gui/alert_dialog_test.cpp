@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "app/alert.h"
+#include "installer/frontend.h"
+#include "installer/screens/window_frontend.h"
 #include "gl_test_window.h"
 #include "gui/colours.h"
 #include "gui/frame.h"
@@ -55,24 +58,8 @@ void queue_ok_click() {
   queue_event(e);
 }
 
-// A forked child must leave the parent's X connection alone (its requests would put the parent's
-// Xlib out of step with the server): it opens a connection, window and context of its own.
-void own_window_in_child() {
-  window_state() = WindowState{};
-  if (!apply_window_size(window_size_startup) || create_window() != 1) std::_Exit(4);
-  init_2d_layout();
-  setup_2d();
-  invalidate_gl_state_cache();
-  tex_invalidate_bind_cache();
-  make_builtin_images();
-  sample_interface_palette(scratch_pixels(), 512);
-  reset_frame_state();
-  set_top_window(top_window_main);
-  // The new window's map and visibility events set the screen up again, which would drop a
-  // click queued before them: let one frame take them.
-  XSync(window_state().display, False);
-  run_frame();
-}
+// Flag that makes this program the process a fatal alert ends (see main).
+constexpr const char* fatal_child_flag = "--fatal-alert-in";
 
 class AlertDialogTest : public ::testing::Test {
  protected:
@@ -129,30 +116,47 @@ TEST_F(AlertDialogTest, FatalAlertShowsItsLocation) {
 }
 
 TEST_F(AlertDialogTest, FatalAlertEndsTheProcessAfterOkWithoutSavingPreferences) {
-  // The child is a fork that goes on drawing; main() keeps Mesa's renderer on the main thread so
-  // that a fork has all it needs.
-  GTEST_FLAG_SET(death_test_style, "fast");
   const test_support::TempDir dir("velmora-alert-dialog");
   ASSERT_TRUE(dir.ok());
-  const std::string folder = dir / "";
-  EXPECT_EXIT(
-      {
-        if (chdir(folder.c_str()) != 0) std::_Exit(3);
-        setenv("HOME", folder.c_str(), 1);
-        own_window_in_child();
-        queue_ok_click();
-        show_alert(0, "Broken data.", "", "", "", t_exit, "test", 99);
-        std::_Exit(0);  // not reached: a confirmed fatal alert ends the process
-      },
-      ::testing::ExitedWithCode(1), "");
+  // This program again, as a process of its own on the same server (DISPLAY points at it); a
+  // dialog that missed the click would wait for ever, hence the time limit.
+  const std::string command = "timeout 60 /proc/" + std::to_string(getpid()) + "/exe " +
+                              fatal_child_flag + " '" + (dir / "") + "' >'" + (dir / "out.txt") +
+                              "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(test_support::read_file(dir / "out.txt").find("Skybase Error:"), std::string::npos)
+      << "shown as the dialog, not in console form";
   EXPECT_TRUE(test_support::file_exists(dir / "stack_crawl.txt"));
   EXPECT_FALSE(test_support::file_exists(dir / ".velmora/Velmora Installer.prf"));
+}
+
+// The child of the test above: a window of its own, a fatal alert confirmed with OK.
+int fatal_alert_child(const std::string& folder) {
+  if (chdir(folder.c_str()) != 0) return 3;
+  setenv("HOME", folder.c_str(), 1);
+  if (!apply_window_size(window_size_startup) || create_window() != 1) return 4;
+  init_2d_layout();
+  setup_2d();
+  make_builtin_images();
+  sample_interface_palette(scratch_pixels(), 512);
+  set_top_window(top_window_main);
+  // The new window's map and visibility events set the screen up again, which would drop a
+  // click queued before them: let one frame take them.
+  XSync(window_state().display, False);
+  run_frame();
+  register_frontend(&window_frontend(), &window_alert_dialog());
+  set_graphics_ready(true);
+  queue_ok_click();
+  show_alert(0, "Broken data.", "", "", "", t_exit, "test", 99);
+  return 0;  // not reached: a confirmed fatal alert ends the process
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("LP_NUM_THREADS", "0", 1);
+  if (argc == 3 && std::string(argv[1]) == fatal_child_flag) return fatal_alert_child(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
   return RUN_ALL_TESTS();

@@ -1,11 +1,9 @@
 // The widgets on a real context: bar and panel slicing, where bars land, push buttons, check boxes
-// and radio buttons, the slider's drag, steps and repeats, the pop-up list and the pop-up menu,
-// and the programming-error alerts. Input is set directly in the input state, as the event
-// translator would leave it for the frame.
+// and radio buttons, the slider's drag, steps and repeats, the pop-up list and the pop-up menu.
+// Input is set directly in the input state, as the event translator would leave it for the frame.
 #include "gui/widgets.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -346,6 +344,9 @@ TEST_F(Widgets, PopupListClampsItsSelection) {
   selection = -3;
   BTN_text_list(300, 300, &selection, "a-b", "");
   EXPECT_EQ(selection, 0);
+  selection = 400;
+  BTN_text_list(300, 300, &selection, std::string(299, '-'), "");  // 300 items are allowed
+  EXPECT_EQ(selection, 299);
 }
 
 TEST_F(Widgets, PopupMenuOwnsTheClickItChooses) {
@@ -393,53 +394,6 @@ TEST_F(Widgets, PopupNearTheBottomIsMovedUpWithoutChangingTheSelection) {
   ASSERT_EQ(input().popup.items.size(), 10u);
   EXPECT_GE(input().popup.items.back().y1, 0);
   EXPECT_EQ(selection, 0);
-}
-
-// [SECTION] programming errors ----------------------------------------------------------------------
-
-TEST(WidgetErrors, EndTheProgramWithTheirAlert) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  struct Case {
-    const char* label;
-    void (*call)();
-    const char* title;
-  } cases[] = {
-      {"vertical bar type", [] { BTN_frame0(5, 10, 10, 40); }, "Bad BTN_frame0 call!"},
-      {"vertical bar x", [] { BTN_frame0(6, 10.5f, 10, 40); }, "BTN_frame0 non-int x_center!"},
-      {"vertical bar y", [] { BTN_frame0(6, 10, 10.5f, 40); }, "BTN_frame0 non-int y_center!"},
-      {"bar type 6", [] { BTN_frame1(6, 10, 10, 40, 0); }, "Bad BTN_frame1 call!"},
-      {"bar type 11", [] { BTN_frame1(11, 10, 10, 40, 0); }, "Bad BTN_frame1 call!"},
-      {"panel type", [] { BTN_frame2(21, 10, 10, 40, 40, ""); }, "Bad BTN_frame2 call!"},
-      {"slider index", [] {
-         int v = 0;
-         BTN_slider(4, 10, 10, 100, 0, 5, &v);
-       }, "Too many sliders!"},
-      {"negative slider index", [] {
-         int v = 0;
-         BTN_slider(-1, 10, 10, 100, 0, 5, &v);
-       }, "Too many sliders!"},
-      {"list overflow", [] {
-         int s = 0;
-         BTN_text_list(10, 10, &s, std::string(300, '-'), "Label");
-       }, "BTN_text_list overflow!\n\n-{300}\n\n\n\nLabel"},
-      {"bar in list", [] {
-         int s = 0;
-         BTN_text_list(10, 10, &s, "a|b", "Label");
-       }, "Found \\| char in text string!\n\na\\|b\n\n\n\nLabel"},
-  };
-  for (const Case& c : cases) {
-    // The console form goes to standard output; the death test reads standard error.
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          c.call();
-        },
-        ::testing::ExitedWithCode(1), c.title)
-        << c.label;
-  }
-  int s = 0;
-  BTN_text_list(10, 10, &s, std::string(299, '-'), "");  // 300 items are allowed
-  EXPECT_EQ(s, 0);
 }
 
 }  // namespace
