@@ -11,6 +11,7 @@
 #include "gui/frame.h"
 #include "gui/input.h"
 #include "gui/text.h"
+#include "gui/widgets.h"
 
 // [SECTION] field state ---------------------------------------------------------------------------
 FieldGlobals& field_globals() {
@@ -31,6 +32,8 @@ namespace {
 constexpr float field_line_height = 11;
 constexpr int field_text_colour = 45;
 constexpr int selection_colour = 8;
+// draw_label layouts.
+constexpr int label_right = 0, label_left = 2;
 
 std::string_view field_text() {
   const FieldGlobals& g = field_globals();
@@ -146,19 +149,6 @@ void take_queued_keys(int identity, bool focused, EditEngine& engine) {
   if (all_taken) queue.count = 0;
 }
 
-struct FieldLabel {
-  std::string left, right;
-};
-
-// The caption before the label's last "|", the right label after it; a help text after the last
-// "{" is not shown by a field.
-FieldLabel field_label(const std::string& label) {
-  const std::string text = label.substr(0, label.rfind('{'));
-  const std::size_t bar = text.rfind('|');
-  if (bar == std::string::npos) return {text, {}};
-  return {text.substr(0, bar), text.substr(bar + 1)};
-}
-
 }  // namespace
 
 EditEngine& field_engine() { return edit_engine(field_callbacks); }
@@ -206,9 +196,10 @@ int BTN_text_field(float x, float y, std::string* text, int max_length, const st
   }
   take_queued_keys(identity, focused, engine);
 
-  const FieldLabel parts = field_label(label);
-  if (!parts.left.empty()) draw_label(x - 12, y, 0, parts.left, false);
-  if (!parts.right.empty()) draw_label(x + width + 6, y, 2, parts.right, false);
+  const LabelParts parts = split_label(label);
+  BTN_frame1(bar_text_field, x + width / 2 - 2, y + 3, width + 10, 0);
+  if (!parts.left.empty()) draw_label(x - 12, y, label_right, parts.left, false);
+  if (!parts.right.empty()) draw_label(x + width + 6, y, label_left, parts.right, false);
   set_scissor(x - 1, y - 3, width + 2, 11);
   if (focused)
     engine.draw(true);

@@ -265,22 +265,26 @@ TEST_F(TextField, DrawsSelectionClippedTextAndPulsingCaret) {
   frame(&long_text);
   EXPECT_EQ(right_of_field(read_frame()), plain);
 
-  // An empty selection shows the caret, as bright as the pulse.
-  const auto caret_brightness = [&](float pulse) {
+  // An empty selection shows the caret (red here, over the white box), as strong as the pulse.
+  set_colour(45, 1, 0, 0);
+  const auto caret_strength = [&](float pulse) {
     frame_state().pulse = pulse;
     clear_to_black();
     frame(&text);
     const Frame shown = read_frame();
     const int caret_x = int(field_x + string_width(text));
-    int brightest = 0;
+    int strongest = 0;
     for (int y = int(field_y) - 2; y < int(field_y) + 9; ++y)
-      brightest = std::max<int>(brightest, shown.at(caret_x, y)[0]);
-    return brightest;
+      strongest = std::max<int>(strongest, shown.at(caret_x, y)[0] - shown.at(caret_x, y)[1]);
+    return strongest;
   };
   press(9, key_tab);
   frame(&text);
   press(0x57, 35);  // End
-  EXPECT_GT(caret_brightness(1.0f), caret_brightness(0.4f) + 60);
+  const int full = caret_strength(1.0f);
+  const int dim = caret_strength(0.4f);
+  EXPECT_GT(full, 200);
+  EXPECT_GT(full, dim + 60);
 }
 
 // The window with the program's own pictures as textures.
