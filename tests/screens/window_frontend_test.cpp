@@ -72,11 +72,8 @@ TEST_F(WindowFrontendTest, EachCallPutsOneFrameOnTheScreen) {
 }
 
 TEST_F(WindowFrontendTest, QuestionsItCannotAskYetAreDeclined) {
-  std::string folder = "/tmp/";
   EXPECT_EQ(window_frontend().ask_modified("Resources/a.txt", false), answer_cancel);
   EXPECT_FALSE(window_frontend().show_terms());
-  EXPECT_FALSE(window_frontend().choose_folder(folder));
-  EXPECT_EQ(folder, "/tmp/");
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <GL/gl.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,10 +23,13 @@
 #include "app/x11/window.h"
 #include "gui/colours.h"
 #include "gui/alert_dialog.h"
+#include "gui/chooser.h"
 #include "gui/draw.h"
+#include "gui/edit_engine.h"
 #include "gui/frame.h"
 #include "gui/input.h"
 #include "gui/text.h"
+#include "gui/text_field.h"
 #include "gui/widgets.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
@@ -205,6 +212,52 @@ void draw_widget_frames() {
   clock_set_override(false);
 }
 
+// [SECTION] fields page
+// A folder tree of our own for the chooser, made under `root`: a path deeper than the staircase
+// shows, and in it folders with hyphens, capitals and small letters, a UTF-8 name and more than
+// the list shows. Returns the folder to browse.
+std::string make_chooser_tree(const std::string& root) {
+  std::string folder = root + "Flight Plans";
+  for (const char* step : {"north-east", "Coastal", "day-trips", "harbours", "islands", "west",
+                           "summer-2026", "Routes", "long-haul"})
+    folder += std::string("/") + step;
+  folder += "/";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  for (const char* name : {"Aircraft", "airports-eu", "Custom Scenery", "caf\xC3\xA9 pilots",
+                           "Documentation", "Output", "Resources", "plugins", "Screenshots",
+                           "weather-cache", "Zeppelins"})
+    mkdir((folder + name).c_str(), 0755);
+  for (int i = 1; i <= 14; ++i) mkdir((folder + "Livery " + std::to_string(i)).c_str(), 0755);
+  return folder;
+}
+
+// The chooser browsing the tree, and beside it two text fields: one focused with part of its
+// text selected, one not focused.
+void draw_fields_page(const std::string& folder) {
+  static std::string focused_text = "Velmora 9 Beta", plain_text = "/Velmora 9/";
+  const float field_x = 70, focused_y = 110, plain_y = 85, field_width = 130;
+
+  set_top_window(top_window_chooser);
+  ChooserState chooser = open_chooser_state(folder);
+  chooser.name = "New plans";
+  chooser.selection = 3;
+  begin_focus_frame();
+  chooser_pass(chooser);
+
+  // The fields on the main screen's layout, left of the chooser.
+  frame_state().top_window = top_window_main;
+  set_layout_origin(1024, 768);
+  BTN_panel(0, panel_alert, 20, 70, 200, 80, "Text fields");
+  focus_state().focused = text_field_identity(field_x, focused_y);
+  for (int pass = 0; pass < 2; ++pass) {
+    begin_focus_frame();
+    if (pass == 1) field_engine().set_selection(8, 14);
+    BTN_text_field(field_x, focused_y, &focused_text, 40, "Name:", field_width, false);
+    BTN_text_field(field_x, plain_y, &plain_text, 40, "Path:", field_width, false);
+  }
+}
+
 std::vector<std::uint8_t> read_back_buffer() {
   const WindowState& w = window_state();
   std::vector<std::uint8_t> pixels(std::size_t(w.window_width) * w.window_height * 4);
@@ -223,8 +276,8 @@ void keep_frame_before_swap(const char* mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: velmora-gallery <output.png> [<widgets.png>]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: velmora-gallery <output.png> [<widgets.png> [<fields.png>]]\n");
     return 2;
   }
   if (!apply_window_size(window_size_startup) || create_window() != 1) {
@@ -248,11 +301,22 @@ int main(int argc, char** argv) {
   end_frame();
   const char* failed =
       write_png(argv[1], w.window_width, w.window_height, pictures) ? nullptr : argv[1];
-  if (argc == 3) {
+  if (argc >= 3) {
     draw_context().frame_mark = keep_frame_before_swap;
     draw_widget_frames();
     draw_context().frame_mark = nullptr;
     if (!write_png(argv[2], w.window_width, w.window_height, last_frame)) failed = argv[2];
+  }
+  if (argc == 4) {
+    char pattern[] = "/tmp/velmora-gallery-XXXXXX";
+    const std::string root = mkdtemp(pattern) ? std::string(pattern) + "/" : "/tmp/";
+    clear_screen();
+    draw_fields_page(make_chooser_tree(root));
+    const std::vector<std::uint8_t> fields = read_back_buffer();
+    end_frame();
+    std::error_code ignored;
+    if (root != "/tmp/") std::filesystem::remove_all(root, ignored);
+    if (!write_png(argv[3], w.window_width, w.window_height, fields)) failed = argv[3];
   }
   destroy_window();
   if (failed) {

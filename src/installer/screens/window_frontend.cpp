@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "app/x11/window.h"
+#include "gui/chooser.h"
 #include "gui/draw.h"
 #include "gui/text.h"
 #include "gui/widgets.h"
@@ -68,9 +69,11 @@ bool WindowFrontend::show_terms() {
   return false;
 }
 
-bool WindowFrontend::choose_folder(std::string&) {
-  log_cannot_ask("the destination folder");
-  return false;
+bool WindowFrontend::choose_folder(std::string& folder) {
+  std::string chosen;
+  if (!::choose_folder(folder, chosen)) return false;
+  folder = chosen;
+  return true;
 }
 
 void WindowFrontend::open_web_page(const std::string& address) {
