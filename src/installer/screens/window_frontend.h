@@ -1,6 +1,6 @@
 // The installer core's front end in the window: the scan's progress panel drawn as one complete
-// frame per call. The modified-file question, the terms and the folder chooser are not drawn by
-// this build yet: they decline (cancel, not accepted, no folder) and say so in the log.
+// frame per call, and the folder chooser. The modified-file question and the terms are not drawn
+// by this build yet: they decline (cancel, not accepted) and say so in the log.
 #pragma once
 
 #include <string>
