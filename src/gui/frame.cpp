@@ -3,7 +3,7 @@
 // start-up progress screen.
 //
 // [SECTION] state   [SECTION] top window   [SECTION] time keeping   [SECTION] overlays
-// [SECTION] run_frame
+// [SECTION] run_frame   [SECTION] progress screen
 #include "gui/frame.h"
 
 #include <sys/select.h>
@@ -22,6 +22,7 @@
 #include "gui/input.h"
 #include "gui/keys.h"
 #include "gui/text.h"
+#include "gui/widgets.h"
 #include "tex/texture_manager.h"
 
 // [SECTION] state ---------------------------------------------------------------------------------
@@ -97,6 +98,20 @@ void set_top_window(int number) {
   in.wheel = 0;
 }
 
+TooltipBox tooltip_box(std::size_t length, float mouse_x, float mouse_y) {
+  const WindowState& w = window_state();
+  const DrawContext& d = draw_context();
+  TooltipBox box;
+  box.height = std::clamp(10.0f * float(length / 50) + 20.0f, 60.0f, 300.0f);
+  // Left of and above the mouse, kept inside the window.
+  box.x = 10 - d.ox;
+  if (mouse_x - 415 >= box.x) box.x = std::min(mouse_x - 415, float(w.window_width) - d.ox - 410);
+  box.y = 10 - d.oy;
+  if (mouse_y + 15 >= box.y)
+    box.y = std::min(mouse_y + 15, float(w.window_height) - d.oy - box.height - 20);
+  return box;
+}
+
 // [SECTION] time keeping --------------------------------------------------------------------------
 namespace {
 
@@ -136,6 +151,16 @@ void keep_frame_time() {
 }
 
 // [SECTION] overlays ------------------------------------------------------------------------------
+void draw_tooltip() {
+  const FrameState& f = frame_state();
+  const InputState& in = input();
+  if (f.help_text.empty() || program_clock() - f.last_activity <= 1.0f) return;
+  const TooltipBox box = tooltip_box(f.help_text.size(), in.mouse_x, in.mouse_y);
+  BTN_frame2(14, box.x - 10, box.y - 10, 420, box.height + 20, "");
+  draw_string(col_glass_help_text, box.x + 3, box.y + box.height - 10, f.help_text, 394,
+              charset_proportional, align_left);
+}
+
 void apply_cursor(int mode) {
   FrameState& f = frame_state();
   const WindowState& w = window_state();
@@ -151,6 +176,7 @@ void apply_cursor(int mode) {
 
 void draw_overlays(int number) {
   FrameState& f = frame_state();
+  draw_tooltip();
   f.help_text.clear();
   if (program_clock() - f.last_activity > 10.0f && number == top_window_main)
     f.cursor_mode = cursor_hidden;
@@ -242,5 +268,23 @@ void run_frame() {
   if (!f.dialog && f.per_frame) f.per_frame();
 
   draw_overlays(f.top_window);
+  draw_popup();
+  end_frame();
+}
+
+// [SECTION] progress screen -----------------------------------------------------------------------
+void show_progress(const std::string& message, float fraction) {
+  FrameState& f = frame_state();
+  if (!f.window_set_up) return;
+  setup_2d();
+  BTN_frame2(15, 10, 31, 460, 200, "");
+  draw_string(49, 22, 210, maker_host_name, 440, charset_proportional, align_left);
+  float shown = fraction >= 0 ? fraction : 0.01f * float(f.progress_calls);
+  ++f.progress_calls;
+  shown = std::clamp(shown, 0.02f, 1.0f);
+  BTN_frame1(4, 512, 15, 1008, 0);
+  const float fill = shown * 1008;
+  BTN_frame1(5, 8 + fill / 2, 15, fill, 0);
+  draw_string(61, 22, 60, message, 440, charset_proportional, align_left);
   end_frame();
 }

@@ -5,6 +5,7 @@
 // re-enter run_frame once per pass. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,13 @@ void set_frame_routine(std::function<void()> routine);
 
 // The tooltip text for this frame; widgets call it while the mouse is over them.
 void set_help_text(const std::string& text);
+
+// Where the tooltip of a help text of `length` characters goes for the mouse at (x, y): the text's
+// left and bottom, and its height (the panel is 10 larger all round).
+struct TooltipBox {
+  float x, y, height;
+};
+TooltipBox tooltip_box(std::size_t length, float mouse_x, float mouse_y);
 
 // The start-up progress screen, one frame drawn and swapped; a negative fraction counts calls.
 // Does nothing before a top window has been selected.

@@ -1,7 +1,7 @@
 // Event translation into the input state, click handling for closable dialogs and the pop-up
 // menu, and the pop-up menu's drawing.
 //
-// [SECTION] state   [SECTION] translate_event   [SECTION] handle_click
+// [SECTION] state   [SECTION] translate_event   [SECTION] handle_click   [SECTION] draw_popup
 #include "gui/input.h"
 
 #include <X11/XKBlib.h>
@@ -17,6 +17,7 @@
 #include "gui/frame.h"
 #include "gui/keys.h"
 #include "gui/text.h"
+#include "gui/widgets.h"
 
 // [SECTION] state ---------------------------------------------------------------------------------
 InputState& input() {
@@ -154,6 +155,8 @@ bool in_close_box(float x, float y) {
 
 void close_dialog_by_box() {
   clear_focus();
+  draw_close_boxes(true);
+  end_frame();
   input().enter_pressed = false;
   set_top_window(top_window_main);
 }
@@ -191,4 +194,47 @@ void handle_click(int force) {
   }
   // Outside every item: the widgets under the menu see the click; the list reopens its menu.
   in.capture_owner = capture_none;
+}
+
+// [SECTION] draw_popup ----------------------------------------------------------------------------
+void draw_popup() {
+  InputState& in = input();
+  if (in.capture_owner != capture_popup_menu) return;
+  PopupMenu& menu = in.popup;
+
+  bool any = false;
+  int left = 0, bottom = 0, right = 0, top = 0;
+  for (const PopupItem& item : menu.items) {
+    if (item.text.empty()) continue;
+    if (!any) {
+      left = item.x1;
+      bottom = item.y1 - 2;
+      right = item.x2;
+      top = item.y2 + 2;
+      any = true;
+    }
+    left = std::min(left, int(item.x1));
+    bottom = std::min(bottom, item.y1 - 2);
+    right = std::max(right, int(item.x2));
+    top = std::max(top, item.y2 + 2);
+  }
+  BTN_frame2(17, float(left), float(bottom), float(right - left), float(top - bottom), "");
+
+  for (const PopupItem& item : menu.items) {
+    if (!choosable(item)) continue;
+    if (in.mouse_x >= item.x1 && in.mouse_x <= item.x2 && in.mouse_y >= item.y1 &&
+        in.mouse_y <= item.y2 - 1)
+      fill_rect(col_menu_hilite, 0.25f, item.x1, item.y1, item.x2 - item.x1, item.y2 - item.y1);
+  }
+
+  for (const PopupItem& item : menu.items) {
+    if (item.text.empty()) continue;
+    if (item.text[0] == '-') {
+      draw_line(col_menu_rect, 1, item.x1, item.y1 + 1, item.x2 - 1, item.y1 + 1);
+      draw_line(col_menu_rect2, 1, item.x1, item.y1, item.x2 - 1, item.y1);
+    } else {
+      draw_string(col_menu_text, item.x1 + 3, item.y1 + 3, item.text, 9999,
+                  item.symbols ? charset_symbols : charset_proportional, align_left);
+    }
+  }
 }

@@ -1,4 +1,5 @@
-// Start-up of the window program around the core's display-free steps.
+// Start-up of the window program around the core's display-free steps, ending with the start-up
+// progress screens.
 #include "gui/window_startup.h"
 
 #include "app/alert.h"
@@ -8,6 +9,7 @@
 #include "app/x11/window.h"
 #include "gui/colours.h"
 #include "gui/draw.h"
+#include "gui/frame.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -50,6 +52,12 @@ void app_startup(int argc, char** argv) {
   start_workers();
   make_builtin_images();
   sample_interface_palette(scratch_pixels(), 512);
+  // A layout the size of the whole window and no dialog; the first frame turns it into the main
+  // screen. From here on the progress screen can draw.
+  set_top_window(top_window_none);
   init_2d_layout();
   set_graphics_ready(true);
+  // Two progress screens, with nothing loaded between them in this program.
+  show_progress("Will init plugins.");
+  show_progress("Starting application.");
 }

@@ -1,21 +1,28 @@
 // velmora-installer: the window program. It starts the shell (log, options, threads, window, GL,
-// built-in images) and the installer session. The main screen and its frame loop are not part of
-// this build yet, so after start-up it says so and ends; velmora-update runs the same update in a
-// terminal meanwhile.
-#include <cstdio>
-
+// built-in images, the start-up progress screens) and the installer session, then runs frames
+// until the installer asks to quit, and shuts down with the preferences saved.
 #include "app/shell.h"
+#include "gui/alert_dialog.h"
+#include "gui/frame.h"
 #include "gui/window_startup.h"
 #include "installer/entry.h"
+#include "installer/frontend.h"
 #include "installer/prefs_binding.h"
+#include "installer/screens/main_screen.h"
+#include "installer/screens/window_frontend.h"
+#include "installer/session.h"
 
 int main(int argc, char** argv) {
   app_startup(argc, argv);
   add_shutdown_step("save preferences", [] { prefs_io(prefs_write); });
+  // From here alerts are dialogs in the window, and the scan draws its panel there.
+  register_frontend(&window_frontend(), &window_alert_dialog());
   installer_startup(argc, argv);
-  std::fprintf(stderr,
-               "velmora-installer: the installer's main screen is not available in this build; "
-               "use velmora-update to install or update from a terminal.\n");
+  frame_state().use_max_cpu = session().use_max_cpu;
+  set_frame_routine(main_screen_frame);
+  while (!shell().quit_requested) run_frame();
+  // A normal quit: preferences saved (unless --fps_test), workers stopped, window and log closed.
+  // A fatal alert never comes back here; it ends the process with its own reduced shutdown.
   app_shutdown(1);
-  return 1;
+  return 0;
 }
