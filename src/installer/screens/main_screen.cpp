@@ -1,5 +1,5 @@
 // The main screen's per-frame routine: runs the installer's logic, then draws the background,
-// the status line and the Quit button from the installer's artwork.
+// the status line, the destination controls and the Quit button.
 #include "installer/screens/main_screen.h"
 
 #include "gui/draw.h"
@@ -7,6 +7,7 @@
 #include "gui/image_button.h"
 #include "gui/text.h"
 #include "installer/phases.h"
+#include "installer/screens/destination_controls.h"
 #include "installer/session.h"
 #include "tex/texture_manager.h"
 
@@ -18,6 +19,7 @@ void main_screen_frame() {
   draw_tex_rect(t_installer_back, 49, 1, 0, 0, 1024, 768, 0, 0, 1, 0.75f, blend_none);
   const ScreenLine status = status_line();
   draw_string(status.colour, 154, 615, status.text, 700, charset_proportional, align_left);
+  destination_controls();
   const ScreenRect& quit = quit_button_rect;
   if (image_button(quit.x, quit.y, 780, 166, quit.w, quit.h, true, 1)) quit_installer();
 }

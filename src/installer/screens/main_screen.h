@@ -1,6 +1,7 @@
 // The installer's per-frame routine on the main screen: the installer's logic step, then the
-// screen's drawing. For now the screen shows the background picture, the status line and the
-// Quit button; the destination, server choice, sizes and progress come with the full screen.
+// screen's drawing. For now the screen shows the background picture, the status line, the
+// destination controls and the Quit button; the server choice, sizes and progress come with the
+// full screen.
 #pragma once
 
 // One frame of the main screen; run_frame calls it while no dialog is up.
