@@ -46,6 +46,7 @@
 #include "installer/manifest.h"
 #include "installer/session.h"
 #include "installer/streams.h"
+#include "net/http.h"
 
 namespace {
 
@@ -314,8 +315,7 @@ void executor_steps(const Workload& work, const fs::path& root, size_t payload_c
   s.server_index = 0;
   s.server_hosts[0] = "dl1.velmora.example";
   s.server_paths[0] = "/updates/R/";
-  s.proxy_host = "127.0.0.1";
-  s.proxy_port_int = nginx.port();
+  http_set_proxy("127.0.0.1", nginx.port());
   s.temp_dir = (root / "tmp").string() + "/";
   fs::create_directories(root / "tmp");
 
@@ -328,14 +328,15 @@ void executor_steps(const Workload& work, const fs::path& root, size_t payload_c
   fs::remove_all(root / "www");
   double load = 0;
   std::ifstream("/proc/loadavg") >> load;
-  std::printf("executor steps, install of %zu zip payloads and a %.0f MB 7z payload from nginx "
-              "(load average %.1f):\n"
+  std::printf("executor steps, install of %zu zip payloads and a 7z payload of %.0f MB (%.0f MB "
+              "expanded) from nginx (load average %.1f):\n"
               "  expansion on %d workers: longest step %.1f ms (goal at most 20), its own CPU "
               "time at most %.1f ms, install %.2f s in %d steps\n"
               "  baseline, expansion inside the step: longest step %.1f ms, its own CPU time at "
               "most %.1f ms, install %.2f s in %d steps\n"
               "  ratio of the longest steps %.3f\n",
-              manifest().groups.size() - 1, fs::file_size(work.sevenzip) / 1e6, load, workers,
+              manifest().groups.size() - 1, fs::file_size(work.sevenzip) / 1e6,
+              manifest().groups.back().current().install_kb / 1e3, load, workers,
               pooled.longest_ms, pooled.longest_cpu_ms, pooled.wall_s, pooled.steps,
               inline_steps.longest_ms, inline_steps.longest_cpu_ms, inline_steps.wall_s,
               inline_steps.steps, pooled.longest_ms / inline_steps.longest_ms);
@@ -368,14 +369,19 @@ int main(int argc, char** argv) {
     }
   }
   if (quick) root /= "quick";
+  const size_t install_payloads = quick ? 10 : 40;
+  if (steps_only) {
+    // Only what the install takes: its zip payloads and the 7z payload.
+    root /= "steps";
+    const Workload work =
+        make_workload(root, static_cast<int>(install_payloads), quick ? 20'000'000 : 100'000'000, 1000);
+    executor_steps(work, root, install_payloads);
+    return 0;
+  }
   const Workload work = make_workload(root, quick ? 20 : 200, quick ? 20'000'000 : 100'000'000,
                                       quick ? 100'000'000 : 1'000'000'000);
   const fs::path out = root / "out";
   const std::string out_folder = out.string() + "/";
-  if (steps_only) {
-    executor_steps(work, root, quick ? 10 : 40);
-    return 0;
-  }
 
   // 200 zip payloads.
   double ours = 1e9, ours_signed = 1e9, tool = 1e9;
@@ -449,6 +455,6 @@ int main(int argc, char** argv) {
   fs::remove_all(out);
   std::fflush(stdout);  // nginx's start must not repeat what is still buffered
 
-  executor_steps(work, root, quick ? 10 : 40);
+  executor_steps(work, root, install_payloads);
   return 0;
 }
