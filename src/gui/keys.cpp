@@ -75,6 +75,20 @@ int character_for_key(int key_code, unsigned long typed_keysym, int flags) {
       return 31;
     case 110:
       return '.';
+    // The keypad's operators type what they show; the low byte of their symbols would be
+    // unrelated Latin-1 letters ("+" would type 0xAB).
+    case 106:
+      return '*';
+    case 107:
+      return '+';
+    case 108:
+      return ',';
+    case 109:
+      return '-';
+    case 111:
+      return '/';
+    case 189:
+      return '=';
     default:
       break;
   }

@@ -45,6 +45,9 @@ TEST(KeyTables, CharacterCodes) {
       {"keypad 5", 101, XK_KP_5, 0, '5'},       {"keypad point", 110, XK_KP_Decimal, 0, '.'},
       {"shifted a", 65, XK_A, key_shift, 'A'},  {"control a", 65, XK_a, key_control, 0},
       {"alt x", 88, XK_x, key_alt, 0},          {"home gives its low byte", 36, XK_Home, 0, 0x50},
+      {"keypad times", 106, XK_KP_Multiply, 0, '*'}, {"keypad plus", 107, XK_KP_Add, 0, '+'},
+      {"keypad comma", 108, XK_KP_Separator, 0, ','}, {"keypad minus", 109, XK_KP_Subtract, 0, '-'},
+      {"keypad slash", 111, XK_KP_Divide, 0, '/'},   {"keypad equals", 189, XK_KP_Equal, 0, '='},
   };
   for (const Case& c : cases)
     EXPECT_EQ(character_for_key(c.key_code, c.typed, c.flags), c.character) << c.label;
