@@ -1,4 +1,5 @@
-// The window front end: the scan's progress panel, and the questions this build cannot ask yet.
+// The window front end: the scan's progress panel, the folder chooser, and the questions this
+// build cannot ask yet.
 #include "installer/screens/window_frontend.h"
 
 #include <algorithm>
