@@ -3,10 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/alert.h"
+#include "files/paths.h"
 #include "installer/entry.h"
+#include "installer/manifest.h"
 #include "installer/transitions.h"
 
 namespace {
@@ -33,10 +36,21 @@ void make_folder_chain(const std::string& folder) {
 
 int destination_problem(const std::string& folder) {
   if (folder.empty()) return 0;
+  // Refused before anything is read or fetched there, rather than ending the program on the
+  // first path that is too long.
+  if (as_folder(folder).size() + longest_release_path() > max_path_chars) return ENAMETOOLONG;
   // With the final "/", stat refuses a file as well as any path that runs through one.
   struct stat info {};
   if (stat(as_folder(folder).c_str(), &info) != 0) return errno == ENOTDIR ? ENOTDIR : 0;
   return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+size_t longest_release_path() {
+  size_t longest = 0;
+  for (const PathGroup& group : manifest().groups)
+    for (const ManifestEntry& entry : group.entries)
+      longest = std::max(longest, strip_first_component(entry.path).size());
+  return longest;
 }
 
 const DestinationFacts& destination_facts() {
@@ -54,6 +68,13 @@ const DestinationFacts& destination_facts() {
 void forget_destination_facts() { installer().destination.known = false; }
 
 void report_unusable_destination(const std::string& folder) {
+  if (destination_problem(folder) == ENAMETOOLONG) {
+    show_alert(0, "This folder lies too deep for an installation:", folder,
+               "Its files would get paths longer than " + std::to_string(max_path_chars) +
+                   " characters, which I cannot work with.",
+               "Please choose a folder nearer the top of the disk.", t_alert, "main", __LINE__);
+    return;
+  }
   show_alert(0, "I cannot install into this folder:", folder,
              "It is a file, or a file stands where one of the folders above it should be.",
              "Please choose another destination.", t_alert, "main", __LINE__);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/shell.h"
 #include "files/errors.h"
 #include "files/paths.h"
+#include "installer/destination.h"
 #include "installer/frontend.h"
 #include "installer/manifest.h"
 #include "installer/media_locator.h"
@@ -131,26 +133,6 @@ void installer_startup(int argc, char** argv) {
     choose_destination();
 }
 
-namespace {
-
-// The longest path below the destination that the release writes; 0 before its manifest is read.
-size_t longest_release_path() {
-  size_t longest = 0;
-  for (const PathGroup& group : manifest().groups)
-    for (const ManifestEntry& entry : group.entries)
-      longest = std::max(longest, strip_first_component(entry.path).size());
-  return longest;
-}
-
-void report_too_deep_destination(const std::string& folder) {
-  show_alert(0, "This folder lies too deep for an installation:", folder,
-             "Its files would get paths longer than " + std::to_string(max_path_chars) +
-                 " characters, which I cannot work with.",
-             "Please choose a folder nearer the top of the disk.", t_alert, "main", __LINE__);
-}
-
-}  // namespace
-
 bool choose_destination() {
   InstallerSession& s = session();
   // A destination too long for the chooser starts it at the deepest folder of it that fits.
@@ -165,10 +147,8 @@ bool choose_destination() {
   if (!is_existing_installation())
     s.dest_dir_path +=
         (s.release_name == unknown_release ? new_installation_name : s.release_name) + "/";
-  // Refused here, before anything is read or fetched there, rather than ending the program on
-  // the first path that is too long.
-  if (s.dest_dir_path.size() + longest_release_path() > max_path_chars) {
-    report_too_deep_destination(s.dest_dir_path);
+  if (destination_problem(s.dest_dir_path) == ENAMETOOLONG) {
+    report_unusable_destination(s.dest_dir_path);
     s.dest_dir_path = previous;
     return false;
   }

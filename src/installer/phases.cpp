@@ -71,6 +71,8 @@ void frame_fetch_steps() {
 void frame_scan_step() {
   if (frontend_call_open() || session().phase != phase_manifest_ready) return;
   set_phase(scan_destination(manifest_path(), scan_label));
+  // The new manifest may make the destination too deep for the release's paths.
+  forget_destination_facts();
   // A destination that can never take an install is said once, when it has been scanned, and
   // Install stays disabled for it.
   if (session().phase == phase_planned && session().run_state == run_idle &&

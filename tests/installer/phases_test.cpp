@@ -450,13 +450,19 @@ TEST_F(PhasesTest, RunHoldsTheDestinationLockAndASecondRunIsRefused) {
   EXPECT_TRUE(lockable_by_another_run(s.dest_dir_path));
 }
 
-TEST_F(PhasesTest, DestinationThatIsAFileIsRefusedOnceBeforeAnythingIsFetched) {
+TEST_F(PhasesTest, DestinationThatCannotTakeTheReleaseIsRefusedOnceBeforeAnythingIsFetched) {
+  // Deep enough that the release's "a.txt" would pass the longest path the file layer takes.
+  const std::string deep = std::string(495 - folder_.size(), 'd') + "/";
   struct Case {
     const char* label;
-    const char* destination;  // below the scratch folder, where "plain" is a file
+    std::string destination;  // below the scratch folder, where "plain" is a file
+    const char* alert;
   } cases[] = {
-      {"the destination is a file", "plain"},
-      {"the destination lies below a file", "plain/Velmora 9/"},
+      {"the destination is a file", "plain", "I cannot install into this folder:"},
+      {"the destination lies below a file", "plain/Velmora 9/",
+       "I cannot install into this folder:"},
+      {"the release's paths would be too long there", deep,
+       "This folder lies too deep for an installation:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -487,7 +493,7 @@ TEST_F(PhasesTest, DestinationThatIsAFileIsRefusedOnceBeforeAnythingIsFetched) {
     EXPECT_EQ(s.run_state, run_idle);
     EXPECT_EQ(front_.terms_shown, 0);
     ASSERT_EQ(alerts_.seen.size(), 1u);
-    EXPECT_EQ(alerts_.seen[0].line1, "I cannot install into this folder:");
+    EXPECT_EQ(alerts_.seen[0].line1, c.alert);
     EXPECT_EQ(alerts_.seen[0].severity, t_alert);
     EXPECT_EQ(test_support::read_file(folder_ + "plain"), "not a folder");
   }
