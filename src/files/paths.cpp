@@ -210,6 +210,14 @@ bool ouf_open(const std::string& path, int header_type, int version, const std::
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (stream.is_open()) stream.close();
     stream.clear();
+    // Only a regular file (or none) is written: opening a named pipe would wait for a reader
+    // for ever, and a device is never ours to overwrite.
+    struct stat info {};
+    if (stat(full.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+      note_failure("io_utils", __LINE__);
+      break;
+    }
     stream.open(full, std::ios::out | std::ios::trunc | std::ios::binary);
     if (stream.is_open()) {
       if (header_type == header_binary) {

@@ -2,6 +2,7 @@
 #include "files/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -201,6 +202,18 @@ TEST_F(TempFolder, OufOpenTwoLevelsMissingAlertsAndFails) {
                          "missing?"),
             std::string::npos);
   EXPECT_NE(printed.find(root + "one/two/file.txt"), std::string::npos);
+}
+
+TEST_F(TempFolder, OufOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
+  ASSERT_EQ(mkfifo((root + "pipe.prf").c_str(), 0600), 0);
+  std::filesystem::create_directory(root + "folder.prf");
+  for (const char* name : {"pipe.prf", "folder.prf"}) {
+    testing::internal::CaptureStdout();
+    const bool opened = ouf_open(root + name, header_text, 9002);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(opened) << name;
+    EXPECT_NE(printed.find("I could not save the file!"), std::string::npos) << name;
+  }
 }
 
 TEST(PathsDeathTest, ProgrammingErrorsEndTheProgram) {
