@@ -28,3 +28,7 @@ bool image_button(float x, float y, float u, float v, float w, float h, bool hov
                 v * artwork_texel, (u + w) * artwork_texel, (v + h) * artwork_texel, blend_alpha);
   return in.went_down && inside;
 }
+
+void draw_globe(float x, float y, int frame) {
+  image_button(x, y, 64.0f * (frame % 8), 66 + 64.0f * (frame / 8), 64, 64, false, tint_none);
+}

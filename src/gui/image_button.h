@@ -14,3 +14,7 @@ enum : int {
 // pressed two rows below; `hover` shows those looks while the mouse is over it. Returns true when
 // the mouse was clicked inside it this frame, whether or not it hovers.
 bool image_button(float x, float y, float u, float v, float w, float h, bool hover, int tint);
+
+// The turning globe: the 64 by 64 cell `frame` of the artwork's globe sheet (eight cells a row,
+// from 66 texels up), drawn at (x, y) without hover or tint.
+void draw_globe(float x, float y, int frame);

@@ -1,14 +1,35 @@
-// The installer's per-frame routine on the main screen: the installer's logic step, then the
-// screen's drawing. For now the screen shows the background picture, the status line, the
-// destination controls and the Quit button; the server choice, sizes and progress come with the
-// full screen.
+// The installer's main screen: its per-frame routine, which interleaves the installer's logic
+// steps with the screen's drawing in a fixed order (the background, the downloads' steps, the
+// destination controls, the scan, the pictures, server choice, boxes and status line, the
+// buttons, the executor's slice, then the screen values, message lines and progress bar), and the
+// geometry other code and tests need.
 #pragma once
 
 // One frame of the main screen; run_frame calls it while no dialog is up.
 void main_screen_frame();
 
-// The Quit button's rectangle in layout units (left, bottom, width, height).
+// The screen's steps in the order main_screen_frame takes them between the logic steps.
+void draw_screen_background();  // the background picture
+void draw_screen_overview();    // corner picture, globe, server choice, release and download
+                                // boxes, download size, status line
+void screen_buttons();          // Install (only while idle; red and inert when disabled), Store,
+                                // Quit: each acts on this frame's click
+void draw_screen_bottom();      // message box and lines, progress bar
+
+// A rectangle in layout units (left, bottom, width, height).
 struct ScreenRect {
   float x, y, w, h;
 };
+constexpr ScreenRect install_button_rect{450, 78, 83, 22};
+constexpr ScreenRect store_button_rect{700, 78, 116, 22};
 constexpr ScreenRect quit_button_rect{960, 78, 51, 22};
+
+// The progress bar's fill for a fraction done: it covers x 132 to R = 132 + 884 x fraction
+// (truncated) as a bar centred on an even pixel with a width that is a multiple of 4.
+struct ProgressFill {
+  float centre_x, width;
+};
+ProgressFill progress_fill(float fraction);
+
+// Where the Store button sends the user.
+const char* store_page_address();

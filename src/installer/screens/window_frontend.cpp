@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/log.h"
+#include "app/web_page.h"
 #include "app/x11/window.h"
 #include "gui/chooser.h"
 #include "gui/draw.h"
@@ -78,5 +79,5 @@ bool WindowFrontend::choose_folder(std::string& folder) {
 }
 
 void WindowFrontend::open_web_page(const std::string& address) {
-  app_log() << "Not opening the web page " << address << ": this platform has no browser hand-off\n";
+  open_web_page_in_browser(address);
 }
