@@ -18,6 +18,16 @@ constexpr const char* choose_folder_prompt =
     "have one!";
 constexpr const char* choose_folder_confirm = "This is my Velmora destination";
 
+// The terms of use every front end shows before the first run. A single line break only ends a
+// printed line (a window may rewrap the paragraph); an empty line separates paragraphs.
+constexpr const char* terms_of_use_text =
+    "TERMS OF USE\n"
+    "\n"
+    "Velmora 9 is licensed, not sold. You may install it on computers you use and keep it\n"
+    "up to date with this program. You may not sell, rent or redistribute the program or its\n"
+    "data, or remove its notices. It comes without any warranty: use it at your own risk, and\n"
+    "never for real-world navigation. The update servers may be unavailable at any time.\n";
+
 // What the scan's progress panel is doing.
 enum PanelState : int {
   panel_reading = 0,    // reading the manifest: "Currently SCANNING the directory text file."

@@ -93,13 +93,6 @@ bool read_terminal_options(TerminalOptions& options, std::string& error) {
 
 namespace {
 
-const char* const terms_text =
-    "TERMS OF USE\n"
-    "Velmora 9 is licensed, not sold. You may install it on computers you use and keep it\n"
-    "up to date with this program. You may not sell, rent or redistribute the program or its\n"
-    "data, or remove its notices. It comes without any warranty: use it at your own risk, and\n"
-    "never for real-world navigation. The update servers may be unavailable at any time.\n";
-
 int terminal_width(FILE* out) {
   winsize size{};
   if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 10) return size.ws_col;
@@ -196,7 +189,7 @@ ModifiedAnswer TerminalFrontend::ask_modified(const std::string& local_path, boo
 bool TerminalFrontend::show_terms() {
   if (options_.accept_terms) return true;
   if (!can_ask_) return false;
-  print_line(terms_text);
+  print_line(terms_of_use_text);
   std::fprintf(out_, "Do you accept these terms? [y/N] ");
   std::fflush(out_);
   std::string answer;

@@ -1,5 +1,5 @@
 // The window front end: the scan's progress panel is one complete frame on the screen per call,
-// its bar follows the position, and the questions this build cannot draw are declined.
+// and its bar follows the position. The question and the terms have tests of their own.
 #include "installer/screens/window_frontend.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +69,6 @@ TEST_F(WindowFrontendTest, EachCallPutsOneFrameOnTheScreen) {
   EXPECT_NE(bar_pixel(half), bar_pixel(full)) << "the fill reaches further at the end";
   EXPECT_NE(background_pixel(half), std::vector<std::uint8_t>({0, 0, 0}))
       << "the background picture covers the window";
-}
-
-TEST_F(WindowFrontendTest, QuestionsItCannotAskYetAreDeclined) {
-  EXPECT_EQ(window_frontend().ask_modified("Resources/a.txt", false), answer_cancel);
-  EXPECT_FALSE(window_frontend().show_terms());
 }
 
 }  // namespace

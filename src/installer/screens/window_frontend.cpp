@@ -1,5 +1,5 @@
-// The window front end: the scan's progress panel, the folder chooser, and the questions this
-// build cannot ask yet.
+// The window front end: the scan's progress panel, the modified-file question, the terms window
+// and the folder chooser.
 #include "installer/screens/window_frontend.h"
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "gui/draw.h"
 #include "gui/text.h"
 #include "gui/widgets.h"
+#include "installer/screens/modified_dialog.h"
+#include "installer/screens/terms_window.h"
 #include "tex/texture_manager.h"
 
 namespace {
@@ -18,10 +20,6 @@ namespace {
 constexpr int panel_text_colour = 49;  // white
 constexpr float panel_width = 512, panel_height = 138;
 constexpr float bar_left = 30, bar_length = 452;
-
-void log_cannot_ask(const char* what) {
-  app_log() << "The window cannot ask this yet: " << what << "\n";
-}
 
 }  // namespace
 
@@ -61,15 +59,11 @@ void WindowFrontend::progress_panel(float start, float position, float end, Pane
   end_frame();
 }
 
-ModifiedAnswer WindowFrontend::ask_modified(const std::string& local_path, bool) {
-  log_cannot_ask(("what to do with the locally changed file " + local_path).c_str());
-  return answer_cancel;  // nothing is changed without an answer
+ModifiedAnswer WindowFrontend::ask_modified(const std::string& local_path, bool delete_form) {
+  return run_modified_dialog(local_path, delete_form);
 }
 
-bool WindowFrontend::show_terms() {
-  log_cannot_ask("the terms of use");
-  return false;
-}
+bool WindowFrontend::show_terms() { return run_terms_window(terms_of_use_text); }
 
 bool WindowFrontend::choose_folder(std::string& folder) {
   std::string chosen;

@@ -1,6 +1,6 @@
 // The installer core's front end in the window: the scan's progress panel drawn as one complete
-// frame per call, and the folder chooser. The modified-file question and the terms are not drawn
-// by this build yet: they decline (cancel, not accepted) and say so in the log.
+// frame per call; the modified-file question, the terms window and the folder chooser, each
+// running its own loop of frames until answered.
 #pragma once
 
 #include <string>
