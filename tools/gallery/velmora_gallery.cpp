@@ -5,6 +5,7 @@
 // buttons normal and lit, check boxes and radio buttons on and off, sliders, pop-up lists closed
 // and open, the tooltip) with the alert dialog at its origin, and writes that as a second PNG.
 // It is the quick way to look at the artwork, the drawing layer and the widgets after changing any.
+// With --screens DIR it writes the installer's dialogs instead, one PNG each, into DIR.
 #include <GL/gl.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@
 #include "gui/text.h"
 #include "gui/text_field.h"
 #include "gui/widgets.h"
+#include "installer/frontend.h"
+#include "installer/screens/modified_dialog.h"
+#include "installer/screens/terms_window.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -273,11 +278,57 @@ void keep_frame_before_swap(const char* mark) {
   if (std::strcmp(mark, "sb1") == 0) last_frame = read_back_buffer();
 }
 
+// One dialog screen drawn over a cleared window and written to `path`.
+template <typename Draw>
+bool write_dialog_screen(const std::string& path, int top_window, Draw draw) {
+  set_top_window(top_window);
+  clear_screen();
+  draw();
+  const std::vector<std::uint8_t> pixels = read_back_buffer();
+  end_frame();
+  const WindowState& w = window_state();
+  return write_png(path, w.window_width, w.window_height, pixels);
+}
+
+// The terms window (our terms, then a text three times as long scrolled down five lines, with
+// its slider) and both forms of the modified-file question. Returns the path that failed, or "".
+std::string write_dialog_screens(const std::string& folder) {
+  const std::string long_text =
+      std::string(terms_of_use_text) + "\n" + terms_of_use_text + "\n" + terms_of_use_text;
+  const std::string path = "Resources/plugins/route_planner/settings.txt";
+  struct Screen {
+    const char* name;
+    int top_window;
+    std::function<void()> draw;
+  } screens[] = {
+      {"terms.png", top_window_terms,
+       [] {
+         TermsView view{terms_lines(terms_of_use_text), 0};
+         draw_terms_window(view);
+       }},
+      {"terms-scrolled.png", top_window_terms,
+       [&] {
+         TermsView view{terms_lines(long_text), 5};
+         draw_terms_window(view);
+       }},
+      {"modified-install.png", top_window_modified, [&] { draw_modified_dialog(path, false); }},
+      {"modified-delete.png", top_window_modified, [&] { draw_modified_dialog(path, true); }},
+  };
+  for (const Screen& screen : screens) {
+    const std::string file = folder + "/" + screen.name;
+    if (!write_dialog_screen(file, screen.top_window, screen.draw)) return file;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: velmora-gallery <output.png> [<widgets.png> [<fields.png>]]\n");
+  const bool screens = argc == 3 && std::strcmp(argv[1], "--screens") == 0;
+  if (!screens && (argc < 2 || argc > 4)) {
+    std::fprintf(stderr,
+                 "usage: velmora-gallery <output.png> [<widgets.png> [<fields.png>]]\n"
+                 "       velmora-gallery --screens <folder>\n");
     return 2;
   }
   if (!apply_window_size(window_size_startup) || create_window() != 1) {
@@ -290,6 +341,16 @@ int main(int argc, char** argv) {
   make_builtin_images();
   sample_interface_palette(scratch_pixels(), 512);
   set_layout_origin(1024, 768);
+
+  if (screens) {
+    std::error_code ignored;  // a folder that cannot be made shows as the first file not written
+    std::filesystem::create_directories(argv[2], ignored);
+    const std::string failed = write_dialog_screens(argv[2]);
+    destroy_window();
+    if (failed.empty()) return 0;
+    std::fprintf(stderr, "velmora-gallery: could not write %s\n", failed.c_str());
+    return 1;
+  }
 
   clear_screen();
   draw_pictures();
