@@ -1,5 +1,5 @@
 // The gallery program draws its frames under a private X server and writes 1024 x 768 PNGs: the
-// artwork page, and with a second path the widget page.
+// artwork page, with a second path the widget page, and with --screens the dialogs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,4 +40,25 @@ TEST(Gallery, WritesThePngOfTheWindow) {
 
   EXPECT_NE(std::system((std::string(VELMORA_BUILD_DIR) + "/velmora-gallery 2>/dev/null").c_str()), 0)
       << "the output path is required";
+}
+
+TEST(Gallery, ScreensWritesEachDialogAsItsOwnPicture) {
+  ASSERT_TRUE(program_xvfb().running());
+  const test_support::TempDir dir("velmora-gallery-screens");
+  ASSERT_TRUE(dir.ok());
+  const std::string folder = dir / "screens";
+  const std::string command =
+      std::string(VELMORA_BUILD_DIR) + "/velmora-gallery --screens " + folder + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::string> files;
+  for (const char* name :
+       {"terms.png", "terms-scrolled.png", "modified-install.png", "modified-delete.png"}) {
+    files.push_back(test_support::read_file(folder + "/" + name));
+    ASSERT_GT(files.back().size(), 24u) << name;
+    EXPECT_EQ(files.back().substr(16, 8), std::string("\0\0\x04\0\0\0\x03\0", 8)) << name;
+    // A window with nothing drawn compresses to a few kilobytes.
+    EXPECT_GT(files.back().size(), 8000u) << name << " shows a dialog";
+  }
+  for (std::size_t i = 1; i < files.size(); ++i)
+    EXPECT_NE(files[i], files[i - 1]) << "each picture shows its own state";
 }
