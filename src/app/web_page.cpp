@@ -33,8 +33,8 @@ int open_web_page_with(const std::string& opener, const std::string& address) {
     app_log() << "Not opening the web page " << address << ": xdg-open was not found\n";
     return ENOENT;
   }
-  // Everything the children need is prepared before forking: after fork only exec, fork and
-  // _exit are called.
+  // Everything the children need is prepared before forking: after fork only fork, close_range,
+  // exec and _exit are called.
   std::vector<char> program(opener.begin(), opener.end());
   program.push_back('\0');
   std::vector<char> page(address.begin(), address.end());
@@ -50,6 +50,8 @@ int open_web_page_with(const std::string& opener, const std::string& address) {
   if (child == 0) {
     const pid_t grandchild = fork();
     if (grandchild == 0) {
+      // The browser gets no share of the program's X connection, sockets or open files.
+      close_range(3, ~0U, 0);
       execv(program.data(), argv);
       _exit(127);
     }
