@@ -308,14 +308,6 @@ TEST_F(Chooser, LoopEndsWithSelectOrWhenTheTopWindowGoes) {
   EXPECT_EQ(result, "unchanged");
 }
 
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "app/x11/window.h"
 #include "gui/draw.h"
 #include "support/xvfb.h"
+#include "tex/builtin_images.h"
 
 class GlWindowEnvironment : public ::testing::Environment {
  public:
@@ -29,6 +30,16 @@ class GlWindowEnvironment : public ::testing::Environment {
     gl_caps().tex_clamp_avail = true;
   }
   void TearDown() override { destroy_window(); }
+};
+
+// The same window with the built-in images loaded as textures, for tests of what is drawn with
+// the skins.
+class SkinnedWindowEnvironment : public GlWindowEnvironment {
+ public:
+  void SetUp() override {
+    GlWindowEnvironment::SetUp();
+    make_builtin_images();
+  }
 };
 
 // RGBA pixels of the back buffer, bottom row first.

@@ -11,14 +11,6 @@
 
 namespace {
 
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 TEST(ImageButton, ClickedInsideItsRectangle) {
   struct Case {
     const char* label;

@@ -137,14 +137,6 @@ TEST_F(ScrollList, EmptyListShowsOnlyItsFieldAndFocusShowsAnOutline) {
   EXPECT_NE(edge(), unfocused);
 }
 
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -288,14 +288,6 @@ TEST_F(TextField, DrawsSelectionClippedTextAndPulsingCaret) {
 }
 
 // The window with the program's own pictures as textures.
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -78,14 +78,6 @@ TEST_F(DestinationControls, NothingOpensDuringAnInstall) {
   EXPECT_EQ(session().dest_dir_path, "/start/here/");
 }
 
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

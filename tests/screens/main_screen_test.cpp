@@ -267,14 +267,6 @@ TEST_F(MainScreen, StoreButtonOpensTheStorePage) {
   EXPECT_EQ(std::string(store_page_address()).rfind("http", 0), 0u);
 }
 
-class SkinnedWindowEnvironment : public GlWindowEnvironment {
- public:
-  void SetUp() override {
-    GlWindowEnvironment::SetUp();
-    make_builtin_images();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
