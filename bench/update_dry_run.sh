@@ -11,6 +11,7 @@
 #   bench/update_dry_run.sh [ROUNDS] [FILES] [MEGABYTES]      defaults: 5 rounds, 1000 files, 1000 MB
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/loopback_nginx.sh"
 build=${VELMORA_BUILD:-$root/build}
 rounds=${1:-5}
 files=${2:-1000}
@@ -57,35 +58,7 @@ done
   --server="dl1.velmora.example|/updates/|Bench server" >/dev/null
 
 # ---- nginx on a free loopback port ------------------------------------------------------------
-mkdir -p "$work/nginx"
-port=0
-for _ in $(seq 1 20); do
-  port=$((20000 + RANDOM % 30000))
-  cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-error_log $work/nginx/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$port default_server; server_name _; root $work/www; }
-}
-CONF
-  /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/stderr.log" &
-  nginx_pid=$!
-  sleep 0.3
-  if kill -0 "$nginx_pid" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { echo "could not start nginx" >&2; exit 1; }
+start_loopback_nginx "$work/nginx" "$work/www" 1 64 || exit 1
 
 # ---- rounds -------------------------------------------------------------------------------------
 md5sum_command=(sh -c 'cd "$1" && xargs -0 md5sum -- <"$2"' md5sum "$dest" "$work/files.list")

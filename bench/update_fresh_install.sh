@@ -9,6 +9,7 @@
 #   bench/update_fresh_install.sh [FILES] [MEGABYTES]      defaults: 320 files, 520 MB
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/loopback_nginx.sh"
 build=${VELMORA_BUILD:-$root/build}
 files=${1:-320}
 megabytes=${2:-520}
@@ -45,36 +46,7 @@ mkdir -p "$work/www/updates" "$work/home"
 "$build/velmora-publish" serverlist --out="$work/www/serverlist9.txt" --release="$release" \
   --server="dl1.velmora.example|/updates/|Bench server" >/dev/null
 
-mkdir -p "$work/nginx"
-port=0
-for _ in $(seq 1 20); do
-  port=$((20000 + RANDOM % 30000))
-  cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 2;
-error_log $work/nginx/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  server { listen 127.0.0.1:$port default_server; server_name _; root $work/www; }
-}
-CONF
-  /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/stderr.log" &
-  nginx_pid=$!
-  sleep 0.3
-  if kill -0 "$nginx_pid" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=
-done
-[ -n "$nginx_pid" ] || { echo "could not start nginx" >&2; exit 1; }
+start_loopback_nginx "$work/nginx" "$work/www" 2 256 || exit 1
 
 # The payloads velmora-update fetches: every file's archive except the other platforms'.
 (cd "$rel_dir" && find "Velmora 9" -type f \( -name '*.zip' -o -name '*.7z' \) \
