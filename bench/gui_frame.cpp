@@ -13,6 +13,7 @@
 #include "app/x11/window.h"
 #include "gui/draw.h"
 #include "gui/text.h"
+#include "gui/window_startup.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -62,14 +63,10 @@ Result run(int frames, bool caches) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
-  if (!apply_window_size(window_size_startup) || create_window() != 1) {
+  if (!open_drawing_window()) {
     std::fprintf(stderr, "bench_gui_frame: no window (is DISPLAY set?)\n");
     return 1;
   }
-  init_2d_layout();
-  setup_2d();
-  detect_gl(gl_caps());
-  make_builtin_images();
 
   const Result off = run(frames, false);
   const Result on = run(frames, true);

@@ -18,6 +18,7 @@
 #include "gui/frame.h"
 #include "gui/text.h"
 #include "gui/widgets.h"
+#include "gui/window_startup.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -79,15 +80,10 @@ Pacing run(double seconds, int screen, int use_max_cpu, void (*routine)() = main
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-  if (!apply_window_size(window_size_startup) || create_window() != 1) {
+  if (!open_drawing_window()) {
     std::fprintf(stderr, "bench_gui_pacing: no window (is DISPLAY set?)\n");
     return 1;
   }
-  init_2d_layout();
-  setup_2d();
-  detect_gl(gl_caps());
-  make_builtin_images();
-  sample_interface_palette(scratch_pixels(), 512);
   run_frame();  // the first frame selects the main screen
 
   const Pacing unpaced = run(seconds, top_window_main, 1);

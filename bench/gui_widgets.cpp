@@ -16,6 +16,7 @@
 #include "gui/frame.h"
 #include "gui/input.h"
 #include "gui/widgets.h"
+#include "gui/window_startup.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
@@ -62,14 +63,10 @@ double ms_per_frame(int frames, bool with_widgets) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
-  if (!apply_window_size(window_size_startup) || create_window() != 1) {
+  if (!open_drawing_window()) {
     std::fprintf(stderr, "bench_gui_widgets: no window (is DISPLAY set?)\n");
     return 1;
   }
-  init_2d_layout();
-  detect_gl(gl_caps());
-  make_builtin_images();
-  sample_interface_palette(scratch_pixels(), 512);
   set_top_window(0);
   input().mouse_x = input().mouse_y = -100;  // over nothing
 

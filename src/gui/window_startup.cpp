@@ -61,3 +61,13 @@ void app_startup(int argc, char** argv) {
   show_progress("Will init plugins.");
   show_progress("Starting application.");
 }
+
+bool open_drawing_window() {
+  if (!apply_window_size(window_size_startup) || create_window() != 1) return false;
+  init_2d_layout();
+  setup_2d();
+  detect_gl(gl_caps());
+  make_builtin_images();
+  sample_interface_palette(scratch_pixels(), 512);
+  return true;
+}

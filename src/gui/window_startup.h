@@ -4,3 +4,8 @@
 #pragma once
 
 void app_startup(int argc, char** argv);
+
+// The window at its start-up size with its GL capabilities, the built-in images and the
+// interface colours, and nothing else of the program's start-up (no log, threads or alerts): for
+// the gallery and the benchmarks. False when no window could be made.
+bool open_drawing_window();

@@ -33,6 +33,7 @@
 #include "gui/text.h"
 #include "gui/text_field.h"
 #include "gui/widgets.h"
+#include "gui/window_startup.h"
 #include "installer/frontend.h"
 #include "installer/screens/modified_dialog.h"
 #include "installer/screens/terms_window.h"
@@ -331,15 +332,10 @@ int main(int argc, char** argv) {
                  "       velmora-gallery --screens <folder>\n");
     return 2;
   }
-  if (!apply_window_size(window_size_startup) || create_window() != 1) {
+  if (!open_drawing_window()) {
     std::fprintf(stderr, "velmora-gallery: could not open the window (is DISPLAY set?)\n");
     return 1;
   }
-  init_2d_layout();
-  setup_2d();
-  detect_gl(gl_caps());
-  make_builtin_images();
-  sample_interface_palette(scratch_pixels(), 512);
   set_layout_origin(1024, 768);
 
   if (screens) {
