@@ -6,8 +6,6 @@
 // [SECTION] run_frame   [SECTION] progress screen
 #include "gui/frame.h"
 
-#include <sys/select.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -37,13 +35,19 @@ void set_frame_routine(std::function<void()> routine) {
   frame_state().per_frame = std::move(routine);
 }
 
+void set_wait_sources(std::function<int(pollfd* fds, int capacity)> sources) {
+  frame_state().wait_sources = std::move(sources);
+}
+
 void set_help_text(const std::string& text) { frame_state().help_text = text; }
 
 void reset_frame_state() {
   FrameState& f = frame_state();
   std::function<void()> routine = std::move(f.per_frame);
+  auto sources = std::move(f.wait_sources);
   f = FrameState{};
   f.per_frame = std::move(routine);
+  f.wait_sources = std::move(sources);
   input() = InputState{};
   focus_state() = FocusState{};
 }
@@ -184,24 +188,41 @@ void draw_overlays(int number) {
   apply_cursor(f.cursor_mode);
 }
 
+}  // namespace
+
 // [SECTION] run_frame -----------------------------------------------------------------------------
+FrameWait plan_frame_wait() {
+  const WindowState& w = window_state();
+  const FrameState& f = frame_state();
+  FrameWait wait;
+  wait.timeout_ms = 16;
+  if (f.top_window == top_window_alert)
+    wait.timeout_ms = 160;
+  else if (f.use_max_cpu)
+    wait.timeout_ms = 0;
+  if (!w.display) return wait;
+  wait.fds[wait.count++] = pollfd{ConnectionNumber(w.display), POLLIN, 0};
+  if (f.wait_sources && f.top_window == top_window_main && !f.dialog) {
+    const int added = f.wait_sources(wait.fds + wait.count, frame_wait_capacity - wait.count);
+    wait.count += std::clamp(added, 0, frame_wait_capacity - wait.count);
+  }
+  return wait;
+}
+
+int wait_for_frame(FrameWait& wait) {
+  if (wait.count == 0) return 0;
+  return poll(wait.fds, nfds_t(wait.count), wait.timeout_ms);
+}
+
+namespace {
+
 void wait_for_input() {
   const WindowState& w = window_state();
   if (!w.display) return;
-  const FrameState& f = frame_state();
-  long wait_us = 16000;
-  if (f.top_window == top_window_alert)
-    wait_us = 160000;
-  else if (f.use_max_cpu)
-    wait_us = 0;
-  // Events already read into Xlib's queue would not wake select.
+  // Events already read into Xlib's queue would not wake the wait.
   if (XPending(w.display) > 0) return;
-  const int fd = ConnectionNumber(w.display);
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(fd, &readable);
-  timeval timeout{0, wait_us};
-  select(fd + 1, &readable, nullptr, nullptr, &timeout);
+  FrameWait wait = plan_frame_wait();
+  wait_for_frame(wait);
 }
 
 Bool accept_every_event(Display*, XEvent*, XPointer) { return True; }

@@ -2,8 +2,12 @@
 // advancing the clocks, running the screen's per-frame routine unless a dialog is up, drawing the
 // tooltip, cursor and pop-up overlays and swapping the buffers. Also the top window (the screen
 // or dialog shown), its layout size and the origin that centres it in the window. Dialog loops
-// re-enter run_frame once per pass. Main thread only.
+// re-enter run_frame once per pass. The frame's wait can also wake on a program's own file
+// descriptors (its downloads' sockets, say) through a registered wait-sources function. Main
+// thread only.
 #pragma once
+
+#include <poll.h>
 
 #include <cstddef>
 #include <functional>
@@ -42,6 +46,9 @@ struct FrameState {
 
   int use_max_cpu = 0;  // no wait for input: as many frames as the processor allows
   std::function<void()> per_frame;  // the main screen's routine; none before it is set
+  // Fills up to `capacity` entries with descriptors that should end the frame's wait early
+  // (events as for poll) and returns how many it filled; none when not set.
+  std::function<int(pollfd* fds, int capacity)> wait_sources;
   int progress_calls = 0;           // start-up progress screens drawn so far
 };
 
@@ -58,6 +65,25 @@ bool dialog_shown();
 
 // The routine run_frame calls on the main screen (the installer's logic and drawing).
 void set_frame_routine(std::function<void()> routine);
+
+// What the frame's wait also wakes on. Consulted only on the main screen, where the per-frame
+// routine runs and can take what woke it: with a dialog up nothing would, and a descriptor that
+// stayed ready would turn the wait into a busy loop. The sources wake the frame early; they never
+// lengthen the wait.
+void set_wait_sources(std::function<int(pollfd* fds, int capacity)> sources);
+
+// The wait at the start of a frame: the X connection and any wait sources, and how long to wait
+// for them (160 ms with the alert up, 0 with use_max_cpu, else 16 ms). The X connection comes
+// first; without a display there is nothing to wait on.
+constexpr int frame_wait_capacity = 16;
+struct FrameWait {
+  pollfd fds[frame_wait_capacity];
+  int count = 0;
+  int timeout_ms = 0;
+};
+FrameWait plan_frame_wait();
+// Waits as planned; returns poll's result (a failure is ignored by the frame).
+int wait_for_frame(FrameWait& wait);
 
 // The tooltip text for this frame; widgets call it while the mouse is over them.
 void set_help_text(const std::string& text);

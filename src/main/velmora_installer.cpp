@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   installer_startup(argc, argv);
   frame_state().use_max_cpu = session().use_max_cpu;
   set_frame_routine(main_screen_frame);
+  set_wait_sources(download_wait_sources);
   while (!shell().quit_requested) run_frame();
   // A normal quit: preferences saved (unless --fps_test), workers stopped, window and log closed.
   // A fatal alert never comes back here; it ends the process with its own reduced shutdown.

@@ -1,9 +1,11 @@
 // The frame loop under Xvfb with the clock moved by the test: top windows and their layouts, the
 // per-frame routine and the queued reports only on the main screen, the missing-texture alerts,
-// click timing, the pulse colours, the tooltip's timing and box, the idle cursor, and the
-// start-up progress screen.
+// click timing, the pulse colours, the tooltip's timing and box, the idle cursor, the
+// start-up progress screen, and what the frame's wait wakes on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,6 +55,7 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     draw_context().frame_mark = nullptr;
     set_frame_routine(nullptr);
+    set_wait_sources(nullptr);
     clock_set_override(false);
   }
   // One frame at program time `seconds`.
@@ -313,6 +316,90 @@ TEST_F(FrameTest, ProgressScreenDrawsOnlyOnceAScreenIsSelected) {
   EXPECT_GT(lit_in(22, 205, 200, 222), 20) << "the host name";
   EXPECT_GT(lit_in(8, 8, 1016, 22), 1000) << "the progress bar";
   EXPECT_EQ(frame_state().progress_calls, 1);
+}
+
+// A pipe standing for a download's socket: readable once a byte is written into it.
+struct PipeSource {
+  int fds[2] = {-1, -1};
+  int consulted = 0;
+  PipeSource() { EXPECT_EQ(pipe(fds), 0); }
+  ~PipeSource() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void make_ready() { ASSERT_EQ(write(fds[1], "x", 1), 1); }
+  void install() {
+    set_wait_sources([this](pollfd* out, int capacity) {
+      ++consulted;
+      if (capacity < 1) return 0;
+      out[0] = pollfd{fds[0], POLLIN, 0};
+      return 1;
+    });
+  }
+};
+
+TEST_F(FrameTest, WaitCoversTheSourcesOnlyOnTheMainScreen) {
+  PipeSource source;
+  struct Case {
+    const char* label;
+    int top_window;
+    int use_max_cpu;
+    bool sources;
+    int timeout_ms;
+    int count;
+  } cases[] = {
+      {"main screen, no sources: the X connection for 16 ms", 0, 0, false, 16, 1},
+      {"main screen with a source", 0, 0, true, 16, 2},
+      {"_use_max_cpu with a source: no wait", 0, 1, true, 0, 2},
+      {"alert up: the X connection for 160 ms", 995, 0, true, 160, 1},
+      {"modified-file question up", 997, 0, true, 16, 1},
+      {"terms window up", 1, 0, true, 16, 1},
+  };
+  const int x_connection = ConnectionNumber(window_state().display);
+  for (const Case& c : cases) {
+    set_wait_sources(nullptr);
+    if (c.sources) source.install();
+    set_top_window(c.top_window);
+    frame_state().use_max_cpu = c.use_max_cpu;
+    const int consulted_before = source.consulted;
+    const FrameWait wait = plan_frame_wait();
+    EXPECT_EQ(wait.timeout_ms, c.timeout_ms) << c.label;
+    ASSERT_EQ(wait.count, c.count) << c.label;
+    EXPECT_EQ(wait.fds[0].fd, x_connection) << c.label;
+    EXPECT_EQ(wait.fds[0].events, POLLIN) << c.label;
+    if (c.count == 2) {
+      EXPECT_EQ(wait.fds[1].fd, source.fds[0]) << c.label;
+    } else {
+      EXPECT_EQ(source.consulted, consulted_before) << c.label << ": not even asked";
+    }
+  }
+}
+
+TEST_F(FrameTest, AReadySourceEndsTheWaitLongBeforeItsTimeout) {
+  PipeSource source;
+  source.install();
+  set_top_window(0);
+  source.make_ready();
+  FrameWait wait = plan_frame_wait();
+  wait.timeout_ms = 10000;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_GE(wait_for_frame(wait), 1);
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(waited, 5.0) << "the wait ran to its 10 s timeout";
+  EXPECT_TRUE(wait.fds[1].revents & POLLIN);
+
+  // The frame's routine takes what woke it, as the installer's slice reads its sockets; the
+  // source is then quiet again.
+  set_frame_routine([&] {
+    char byte = 0;
+    EXPECT_EQ(read(source.fds[0], &byte, 1), 1);
+  });
+  frame_at(0);
+  FrameWait after = plan_frame_wait();
+  after.timeout_ms = 0;
+  wait_for_frame(after);
+  EXPECT_EQ(after.fds[1].revents, 0);
 }
 
 }  // namespace

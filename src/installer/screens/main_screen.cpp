@@ -23,6 +23,7 @@
 #include "installer/screens/destination_controls.h"
 #include "installer/session.h"
 #include "installer/streams.h"
+#include "net/http.h"
 #include "tex/texture_manager.h"
 
 // ---- [SECTION] Geometry --------------------------------------------------------------------------
@@ -127,4 +128,11 @@ void main_screen_frame() {
   frame_time_slice();
   frame_screen_values();
   draw_screen_bottom();
+}
+
+int download_wait_sources(pollfd* fds, int capacity) {
+  // Only when this frame's executor slice steps the downloads: a socket that wakes the frame is
+  // then read in that same frame, instead of staying ready and waking every frame at once.
+  if (session().run_state != run_installing || frontend_call_open()) return 0;
+  return http_poll_fds(fds, capacity);
 }
