@@ -3,29 +3,33 @@
 // alignments with wrapping, then writes the frame as a PNG to the first path given. With a second
 // path it also runs one real frame of the frame loop that draws every widget in its states (push
 // buttons normal and lit, check boxes and radio buttons on and off, sliders, pop-up lists closed
-// and open, the tooltip) with the alert dialog at its origin, and writes that as a second PNG.
-// It is the quick way to look at the artwork, the drawing layer and the widgets after changing any.
-// With --screens DIR it writes the installer's dialogs instead, one PNG each, into DIR.
-#include <GL/gl.h>
-#include <zlib.h>
-
+// and open, the tooltip) with the alert dialog at its origin, and writes that as a second PNG; a
+// third path gets the folder chooser beside two text fields. It is the quick way to look at the
+// artwork, the drawing layer and the widgets after changing any.
+//
+// With --screens DIR it writes the installer's screens instead, one PNG per state, into DIR
+// (installer_screens.h): the start-up progress screens, the main screen from the search for
+// servers to the end of a run, the scan's panel, the terms window, the modified-file question,
+// both kinds of alert and the chooser.
+//
+// [SECTION] artwork page
+// [SECTION] widget page
+// [SECTION] fields page
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/alert.h"
 #include "app/clock.h"
-#include "app/x11/gl_caps.h"
 #include "app/x11/window.h"
-#include "gui/colours.h"
+#include "gallery_capture.h"
 #include "gui/alert_dialog.h"
 #include "gui/chooser.h"
+#include "gui/colours.h"
 #include "gui/draw.h"
 #include "gui/edit_engine.h"
 #include "gui/frame.h"
@@ -34,57 +38,13 @@
 #include "gui/text_field.h"
 #include "gui/widgets.h"
 #include "gui/window_startup.h"
-#include "installer/frontend.h"
-#include "installer/screens/modified_dialog.h"
-#include "installer/screens/terms_window.h"
+#include "installer_screens.h"
 #include "tex/builtin_images.h"
 #include "tex/texture_manager.h"
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
-  put_u32(out, static_cast<std::uint32_t>(crc));
-}
-
-// RGBA pixels bottom row first (as glReadPixels gives them) to an 8-bit RGBA PNG.
-bool write_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(std::size_t(height) * (width * 4 + 1));
-  for (int y = height - 1; y >= 0; --y) {
-    raw.push_back(0);  // no filter
-    const std::uint8_t* row = &rgba[std::size_t(y) * width * 4];
-    raw.insert(raw.end(), row, row + width * 4);
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
-    return false;
-  packed.resize(packed_size);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  put_u32(header, static_cast<std::uint32_t>(width));
-  put_u32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", packed);
-  put_chunk(png, "IEND", {});
-
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && written;
-}
-
+// [SECTION] artwork page
 const char* sample_text =
     "Velmora keeps your installation up to date: it fetches the release list, signs every "
     "file and downloads only what changed. Long words like well-known/ready stay whole.";
@@ -264,64 +224,6 @@ void draw_fields_page(const std::string& folder) {
   }
 }
 
-std::vector<std::uint8_t> read_back_buffer() {
-  const WindowState& w = window_state();
-  std::vector<std::uint8_t> pixels(std::size_t(w.window_width) * w.window_height * 4);
-  glFinish();
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return pixels;
-}
-
-// The last frame the loop completed, taken just before its buffer swap.
-std::vector<std::uint8_t> last_frame;
-void keep_frame_before_swap(const char* mark) {
-  if (std::strcmp(mark, "sb1") == 0) last_frame = read_back_buffer();
-}
-
-// One dialog screen drawn over a cleared window and written to `path`.
-template <typename Draw>
-bool write_dialog_screen(const std::string& path, int top_window, Draw draw) {
-  set_top_window(top_window);
-  clear_screen();
-  draw();
-  const std::vector<std::uint8_t> pixels = read_back_buffer();
-  end_frame();
-  const WindowState& w = window_state();
-  return write_png(path, w.window_width, w.window_height, pixels);
-}
-
-// The terms window (our terms, then a text three times as long scrolled down five lines, with
-// its slider) and both forms of the modified-file question. Returns the path that failed, or "".
-std::string write_dialog_screens(const std::string& folder) {
-  const std::string long_text =
-      std::string(terms_of_use_text) + "\n" + terms_of_use_text + "\n" + terms_of_use_text;
-  const std::string path = "Resources/plugins/route_planner/settings.txt";
-  struct Screen {
-    const char* name;
-    int top_window;
-    std::function<void()> draw;
-  } screens[] = {
-      {"terms.png", top_window_terms,
-       [] {
-         TermsView view{terms_lines(terms_of_use_text), 0};
-         draw_terms_window(view);
-       }},
-      {"terms-scrolled.png", top_window_terms,
-       [&] {
-         TermsView view{terms_lines(long_text), 5};
-         draw_terms_window(view);
-       }},
-      {"modified-install.png", top_window_modified, [&] { draw_modified_dialog(path, false); }},
-      {"modified-delete.png", top_window_modified, [&] { draw_modified_dialog(path, true); }},
-  };
-  for (const Screen& screen : screens) {
-    const std::string file = folder + "/" + screen.name;
-    if (!write_dialog_screen(file, screen.top_window, screen.draw)) return file;
-  }
-  return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,10 +243,10 @@ int main(int argc, char** argv) {
   if (screens) {
     std::error_code ignored;  // a folder that cannot be made shows as the first file not written
     std::filesystem::create_directories(argv[2], ignored);
-    const std::string failed = write_dialog_screens(argv[2]);
+    const std::string failure = write_installer_screens(argv[2]);
     destroy_window();
-    if (failed.empty()) return 0;
-    std::fprintf(stderr, "velmora-gallery: could not write %s\n", failed.c_str());
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "velmora-gallery: %s\n", failure.c_str());
     return 1;
   }
 
@@ -359,21 +261,18 @@ int main(int argc, char** argv) {
   const char* failed =
       write_png(argv[1], w.window_width, w.window_height, pictures) ? nullptr : argv[1];
   if (argc >= 3) {
-    draw_context().frame_mark = keep_frame_before_swap;
+    const SwappedFrames frames;
     draw_widget_frames();
-    draw_context().frame_mark = nullptr;
-    if (!write_png(argv[2], w.window_width, w.window_height, last_frame)) failed = argv[2];
+    if (!write_png(argv[2], w.window_width, w.window_height, frames.last())) failed = argv[2];
   }
   if (argc == 4) {
-    char pattern[] = "/tmp/velmora-gallery-XXXXXX";
-    const std::string root = mkdtemp(pattern) ? std::string(pattern) + "/" : "/tmp/";
+    const ScratchFolder scratch;
     clear_screen();
-    draw_fields_page(make_chooser_tree(root));
+    if (scratch.ok()) draw_fields_page(make_chooser_tree(scratch.path()));
     const std::vector<std::uint8_t> fields = read_back_buffer();
     end_frame();
-    std::error_code ignored;
-    if (root != "/tmp/") std::filesystem::remove_all(root, ignored);
-    if (!write_png(argv[3], w.window_width, w.window_height, fields)) failed = argv[3];
+    if (!scratch.ok() || !write_png(argv[3], w.window_width, w.window_height, fields))
+      failed = argv[3];
   }
   destroy_window();
   if (failed) {
