@@ -151,4 +151,7 @@ TEST(Gallery, ScreensWritesEveryStateAsItsOwnFullPicture) {
                           std::filesystem::directory_iterator()),
             std::ssize(names))
       << "every picture written is checked here";
+
+  EXPECT_NE(std::system((std::string(VELMORA_BUILD_DIR) + "/velmora-gallery --screens 2>/dev/null").c_str()), 0)
+      << "--screens needs its folder";
 }

@@ -227,8 +227,8 @@ void draw_fields_page(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool screens = argc == 3 && std::strcmp(argv[1], "--screens") == 0;
-  if (!screens && (argc < 2 || argc > 4)) {
+  const bool screens = argc >= 2 && std::strcmp(argv[1], "--screens") == 0;
+  if (screens ? argc != 3 : (argc < 2 || argc > 4)) {
     std::fprintf(stderr,
                  "usage: velmora-gallery <output.png> [<widgets.png> [<fields.png>]]\n"
                  "       velmora-gallery --screens <folder>\n");
