@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/loopback_nginx.sh"
+. "$root/bench/bench_release.sh"
 build=${VELMORA_BUILD:-$root/build}
 files=${1:-320}
 megabytes=${2:-520}
@@ -27,24 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-release="Velmora 9.00 Beta-25"
-rel_dir="$work/www/updates/$release"
-echo "Publishing a sample release: $files files, $megabytes MB ..."
-"$build/velmora-publish" sample --out="$work/source/Velmora 9" --files="$files" --megabytes="$megabytes" --seed=1
-# One large scenery tile: half noise, half repeated text, so it packs about as real data does.
-tile="$work/source/Velmora 9/Global Scenery/Terrain/+50-010/+50-010.dsf"
-mkdir -p "$(dirname "$tile")"
-seq 1 20000 | sed 's/.*/terrain mesh vertex & 0.25000 -12.5 runway beacon/' >"$work/text"
-for _ in $(seq 1 50); do
-  head -c 1000000 /dev/urandom
-  cat "$work/text"
-done >"$tile"
-rm "$work/text"
-mkdir -p "$work/www/updates" "$work/home"
-"$build/velmora-publish" release --source="$work/source/Velmora 9" --out="$rel_dir" \
-  --platform=Velmora-linux=3 --platform=Velmora.exe=2 '--platform=Velmora.app/*=1' >/dev/null
-"$build/velmora-publish" serverlist --out="$work/www/serverlist9.txt" --release="$release" \
-  --server="dl1.velmora.example|/updates/|Bench server" >/dev/null
+publish_bench_release "$work" "$files" "$megabytes"
+mkdir -p "$work/home"
 
 start_loopback_nginx "$work/nginx" "$work/www" 2 256 || exit 1
 

@@ -1,5 +1,5 @@
 // The window front end: the scan's progress panel is one complete frame on the screen per call,
-// and its bar follows the position. The question and the terms have tests of their own.
+// at most 30 a second, and its bar follows the position. The question and the terms have tests of their own.
 #include "installer/screens/window_frontend.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clock.h"
 #include "gui/gl_test_window.h"
 #include "gui/colours.h"
 #include "tex/builtin_images.h"
@@ -69,6 +70,34 @@ TEST_F(WindowFrontendTest, EachCallPutsOneFrameOnTheScreen) {
   EXPECT_NE(bar_pixel(half), bar_pixel(full)) << "the fill reaches further at the end";
   EXPECT_NE(background_pixel(half), std::vector<std::uint8_t>({0, 0, 0}))
       << "the background picture covers the window";
+}
+
+TEST_F(WindowFrontendTest, PanelsComeAtMostThirtyASecondButPassEndsAndChangesAlways) {
+  struct Case {
+    const char* label;
+    double seconds;
+    float position;
+    PanelState state;
+    const char* line1;
+    bool drawn;
+  } cases[] = {
+      {"a new first line", 1.000, 10, panel_reading, "Reading the list", true},
+      {"10 ms later", 1.010, 20, panel_reading, "Reading the list", false},
+      {"30 ms after the last drawn", 1.030, 30, panel_reading, "Reading the list", false},
+      {"34 ms after the last drawn", 1.034, 40, panel_reading, "Reading the list", true},
+      {"the pass's end, 1 ms later", 1.035, 100, panel_reading, "Reading the list", true},
+      {"the next state, 1 ms later", 1.036, 0, panel_examining, "Reading the list", true},
+      {"the same state, 1 ms later", 1.037, 1, panel_examining, "Reading the list", false},
+      {"another first line, 1 ms later", 1.038, 1, panel_examining, "Examining", true},
+  };
+  draw_context().frame_mark = keep_swapped;
+  for (const Case& c : cases) {
+    clock_set_override(true, std::uint64_t(c.seconds * 1e6));
+    swapped().clear();
+    window_frontend().progress_panel(0, c.position, 100, c.state, c.line1, "Resources/a.txt");
+    EXPECT_EQ(swapped().size(), c.drawn ? 1u : 0u) << c.label;
+  }
+  clock_set_override(false);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "gui/image_button.h"
 #include "gui/text.h"
 #include "gui/widgets.h"
+#include "installer/executor.h"
 #include "installer/frontend.h"
 #include "installer/phases.h"
 #include "installer/screens/destination_controls.h"
@@ -131,8 +132,11 @@ void main_screen_frame() {
 }
 
 int download_wait_sources(pollfd* fds, int capacity) {
-  // Only when this frame's executor slice steps the downloads: a socket that wakes the frame is
-  // then read in that same frame, instead of staying ready and waking every frame at once.
-  if (session().run_state != run_installing || frontend_call_open()) return 0;
-  return http_poll_fds(fds, capacity);
+  // Only when this frame's executor slice steps the downloads: a descriptor that wakes the frame
+  // is then taken care of in that same frame, instead of staying ready and waking every frame at
+  // once. Even so a frame lasts at least its 10 ms slice while a run installs.
+  if (session().run_state != run_installing || frontend_call_open() || capacity < 1) return 0;
+  // An expansion that ended frees its stream for the next download.
+  fds[0] = pollfd{payload_job_wakeup_fd(), POLLIN, 0};
+  return 1 + http_poll_fds(fds + 1, capacity - 1);
 }

@@ -10,8 +10,9 @@
 // One frame of the main screen; run_frame calls it while no dialog is up.
 void main_screen_frame();
 
-// The frame's wait sources (set_wait_sources): the download sockets while a run is installing,
-// so a frame starts as soon as a download has data instead of after the whole idle wait.
+// The frame's wait sources (set_wait_sources): while a run is installing, the download sockets and
+// the end of an expansion, so a frame starts as soon as the executor has something to do instead
+// of after the whole idle wait.
 int download_wait_sources(pollfd* fds, int capacity);
 
 // The screen's steps in the order main_screen_frame takes them between the logic steps.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/clock.h"
 #include "app/log.h"
 #include "app/web_page.h"
 #include "app/x11/window.h"
@@ -21,6 +22,31 @@ constexpr int panel_text_colour = 49;  // white
 constexpr float panel_width = 512, panel_height = 138;
 constexpr float bar_left = 30, bar_length = 452;
 
+// A panel is a whole frame, which costs several milliseconds with Mesa's software GL: a scan of a
+// few hundred files that drew every panel it asks for would spend most of its time drawing. So a
+// panel within 1/30 s of the previous one is skipped, unless it ends its pass or changes its
+// state or first line.
+constexpr uint64_t least_panel_interval_us = 1000000 / 30;
+struct PanelPace {
+  bool drawn = false;
+  uint64_t drawn_at_us = 0;
+  PanelState state = panel_reading;
+  std::string line1;
+};
+PanelPace& panel_pace() {
+  static PanelPace pace;
+  return pace;
+}
+
+bool panel_due(float position, float end, PanelState state, const std::string& line1) {
+  PanelPace& pace = panel_pace();
+  const uint64_t now = microsecond_clock();
+  const bool due = !pace.drawn || position >= end || state != pace.state ||
+                   line1 != pace.line1 || now - pace.drawn_at_us >= least_panel_interval_us;
+  if (due) pace = PanelPace{true, now, state, line1};
+  return due;
+}
+
 }  // namespace
 
 WindowFrontend& window_frontend() {
@@ -35,6 +61,7 @@ float progress_panel_fraction(float start, float position, float end) {
 
 void WindowFrontend::progress_panel(float start, float position, float end, PanelState state,
                                     const std::string& line1, const std::string& line3) {
+  if (!panel_due(position, end, state, line1)) return;
   const DrawContext& d = draw_context();
   const WindowState& w = window_state();
   // The panel is placed in window pixels; the drawing calls take layout units.

@@ -1,5 +1,6 @@
 // The installer core's front end in the window: the scan's progress panel drawn as one complete
-// frame per call; the modified-file question, the terms window and the folder chooser, each
+// frame per call, at most 30 a second (a pass's end and a change of its state or first line are
+// always drawn); the modified-file question, the terms window and the folder chooser, each
 // running its own loop of frames until answered.
 #pragma once
 
