@@ -5,7 +5,8 @@
 // "bench " lines for bench/window_fresh_install.sh, which serves the release, runs velmora-update
 // on it as the baseline and prints the ratio: the run's wall time, the frame times during the
 // install (distribution and longest) and the idle CPU. Takes velmora-installer's arguments; with
-// VELMORA_BENCH_NO_WAKE=1 the frame's wait does not wake on the download sockets.
+// VELMORA_BENCH_NO_WAKE=1 the frame's wait wakes on X input only, not on the downloads and the
+// expansions.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench_gui_install -path DEST/
 //     --pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int=PORT   (one command line)
 #include <X11/Xlib.h>
@@ -85,6 +86,9 @@ struct Driver {
   // and the events), the routine (drawing and the executor's slice), and the buffer swap.
   Clock::time_point frame_start, routine_start, swap_start;
   double wait_ms = 0, routine_ms = 0, swap_ms = 0;
+  double routine_ms_now = 0;  // this frame's routine
+  // The longest install frame's parts, as above.
+  double longest_ms = 0, longest_wait_ms = 0, longest_routine_ms = 0, longest_swap_ms = 0;
 };
 
 Driver& driver() {
@@ -172,10 +176,19 @@ void after_swap(const char* label) {
         stop("Accept did not start the run");
       }
       break;
-    case Step::installing:
+    case Step::installing: {
       d.install_frames_ms.push_back(frame_ms);
-      d.wait_ms += std::chrono::duration<double, std::milli>(d.routine_start - d.frame_start).count();
-      d.swap_ms += std::chrono::duration<double, std::milli>(now - d.swap_start).count();
+      const double wait_ms =
+          std::chrono::duration<double, std::milli>(d.routine_start - d.frame_start).count();
+      const double swap_ms = std::chrono::duration<double, std::milli>(now - d.swap_start).count();
+      d.wait_ms += wait_ms;
+      d.swap_ms += swap_ms;
+      if (frame_ms > d.longest_ms) {
+        d.longest_ms = frame_ms;
+        d.longest_wait_ms = wait_ms;
+        d.longest_routine_ms = d.routine_ms_now;
+        d.longest_swap_ms = swap_ms;
+      }
       if (s.run_state != run_installing) {
         if (installer().outcome != RunOutcome::completed) stop("the run did not complete");
         d.install_end = now;
@@ -184,6 +197,7 @@ void after_swap(const char* label) {
         shell().quit_requested = 1;
       }
       break;
+    }
     case Step::done:
       break;
   }
@@ -207,9 +221,9 @@ int main(int argc, char** argv) {
     Driver& timed = driver();
     timed.routine_start = Clock::now();
     main_screen_frame();
-    if (timed.step == Step::installing)
-      timed.routine_ms +=
-          std::chrono::duration<double, std::milli>(Clock::now() - timed.routine_start).count();
+    timed.routine_ms_now =
+        std::chrono::duration<double, std::milli>(Clock::now() - timed.routine_start).count();
+    if (timed.step == Step::installing) timed.routine_ms += timed.routine_ms_now;
   });
   const char* no_wake = std::getenv("VELMORA_BENCH_NO_WAKE");
   if (!no_wake || std::string_view(no_wake) != "1") set_wait_sources(download_wait_sources);
@@ -245,6 +259,7 @@ int main(int argc, char** argv) {
   std::printf("bench idle_frames_per_second %.1f\n", d.idle_frames_per_second);
   std::printf("bench install_frames %zu\n", frames.size());
   std::printf("bench install_frames_per_second %.1f\n", install > 0 ? double(frames.size()) / install : 0);
+  std::printf("bench frame_ms_min %.1f\n", frames.empty() ? 0 : frames.front());
   std::printf("bench frame_ms_mean %.1f\n", frames.empty() ? 0 : total_ms / double(frames.size()));
   std::printf("bench frame_ms_median %.1f\n", percentile(frames, 0.5));
   std::printf("bench frame_ms_p90 %.1f\n", percentile(frames, 0.9));
@@ -253,6 +268,9 @@ int main(int argc, char** argv) {
   std::printf("bench frames_over_50ms %ld\n", over_50);
   const double n = frames.empty() ? 1 : double(frames.size());
   std::printf("bench frame_wait_ms_mean %.1f\n", d.wait_ms / n);
+  std::printf("bench longest_frame_wait_ms %.1f\n", d.longest_wait_ms);
+  std::printf("bench longest_frame_routine_ms %.1f\n", d.longest_routine_ms);
+  std::printf("bench longest_frame_swap_ms %.1f\n", d.longest_swap_ms);
   std::printf("bench frame_routine_ms_mean %.1f\n", d.routine_ms / n);
   std::printf("bench frame_swap_ms_mean %.1f\n", d.swap_ms / n);
   std::fflush(stdout);
