@@ -1,6 +1,7 @@
 // The main screen read back from the frame: the status line's colour for each kind of state, the
 // progress bar's fill edges, the globe turning only while installing, the Install button red and
-// inert when it cannot be used, and the Store button handing its page to the front end.
+// inert when it cannot be used, the Store button handing its page to the front end, and what the
+// frame's wait wakes on.
 #include "installer/screens/main_screen.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "gui/image_button.h"
 #include "gui/input.h"
 #include "installer/context.h"
+#include "installer/executor.h"
 #include "installer/frontend.h"
 #include "installer/phases.h"
 #include "installer/session.h"
@@ -80,6 +82,32 @@ class MainScreen : public ::testing::Test {
 
   test_support::RecordingFrontend front_;
 };
+
+TEST_F(MainScreen, WaitSourcesOnlyWhileTheExecutorSlicesThisFrame) {
+  struct Case {
+    const char* label;
+    RunState state;
+    int open_frontend_calls;
+    int count;
+  } cases[] = {
+      {"idle", run_idle, 0, 0},
+      {"installing: an expansion's end (no download busy)", run_installing, 0, 1},
+      {"installing under an open question", run_installing, 1, 0},
+      {"ended", run_ended, 0, 0},
+  };
+  for (const Case& c : cases) {
+    test_support::enter_run_state(c.state);
+    installer().open_frontend_calls = c.open_frontend_calls;
+    pollfd fds[8];
+    ASSERT_EQ(download_wait_sources(fds, 8), c.count) << c.label;
+    if (c.count > 0) {
+      EXPECT_EQ(fds[0].fd, payload_job_wakeup_fd()) << c.label;
+      EXPECT_EQ(fds[0].events, POLLIN) << c.label;
+      EXPECT_EQ(download_wait_sources(fds, 0), 0) << c.label << ": no room";
+    }
+  }
+  installer().open_frontend_calls = 0;
+}
 
 TEST_F(MainScreen, StatusLineTakesTheColourOfItsRow) {
   // Saturated stand-ins, so the text's pixels tell the three colours apart from the artwork.
