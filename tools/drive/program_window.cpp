@@ -194,8 +194,8 @@ ColourShares colour_shares(const Image& image) {
   if (pixels == 0) return shares;
   for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
     const int r = image.rgb[i], g = image.rgb[i + 1], b = image.rgb[i + 2];
-    shares.red += r > 120 && r > g + 60 && r > b + 60;
-    shares.green += g > 100 && g > r + 40 && g > b + 40;
+    shares.red += r > g + 40 && r > b + 40;
+    shares.green += g > r + 30 && g > b + 30;
   }
   shares.red /= double(pixels);
   shares.green /= double(pixels);

@@ -87,7 +87,8 @@ class ProgramWindow {
   Window window_ = 0;
 };
 
-// How an image's pixels lean: the share of strongly red pixels and of strongly green ones.
+// How an image's pixels lean: the share of clearly red pixels and of clearly green ones (a
+// disabled button's pink counts as red).
 struct ColourShares {
   double red = 0, green = 0;
 };
