@@ -162,9 +162,12 @@ std::vector<std::uint8_t> halve(const std::uint8_t* source, int width, int heigh
   return out;
 }
 
+// The widget skin is drawn pixel for pixel. So is the background picture (394), always at one
+// texel per pixel, where linear filtering gives the very same pixels at about twice the cost with
+// a software GL: the background is most of what every frame draws.
 bool uses_nearest_filter(int reference) {
-  return reference == 392 || reference == 419 || reference == 425 || reference == 426 ||
-         (reference >= 427 && reference <= 442);
+  return reference == 392 || reference == t_installer_back || reference == 419 ||
+         reference == 425 || reference == 426 || (reference >= 427 && reference <= 442);
 }
 
 int upload(int reference, int flags, const PixelFormat& pf, const PreparedPixels& p) {

@@ -141,7 +141,7 @@ TEST_F(DrawFrame, BuiltinImagesBecomeTexturesAndTheBackgroundFillsOnlyItsPicture
   } cases[] = {
       {"widget skin", t_gui_skin, 512, 512, 512, 512, GL_NEAREST},
       {"installer skin", t_installer_skin, 1010, 764, 1024, 1024, GL_LINEAR},
-      {"background", t_installer_back, 1024, 768, 1024, 1024, GL_LINEAR},
+      {"background, drawn texel for texel", t_installer_back, 1024, 768, 1024, 1024, GL_NEAREST},
   };
   for (const Case& c : cases) {
     const TextureEntry& e = m.table.at(c.reference);

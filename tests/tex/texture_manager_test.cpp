@@ -40,6 +40,8 @@ TEST(TextureLoad, SizesAndFilters) {
   } cases[] = {
       {"installer skin size", 393, 1010, 764, rgba_full_res, 1024, 1024, GL_LINEAR, GL_REPEAT, GL_REPEAT},
       {"widget skin is nearest", 392, 512, 512, rgba_full_res, 512, 512, GL_NEAREST, GL_REPEAT, GL_REPEAT},
+      {"background picture is nearest", 394, 1024, 768, rgba_full_res, 1024, 1024, GL_NEAREST,
+       GL_REPEAT, GL_REPEAT},
       {"nearest range end", 442, 3, 3, rgba_full_res, 4, 4, GL_NEAREST, GL_REPEAT, GL_REPEAT},
       {"clamp both", 500, 3, 2, rgba_full_res | tex_clamp, 4, 2, GL_LINEAR, GL_CLAMP_TO_EDGE,
        GL_CLAMP_TO_EDGE},
