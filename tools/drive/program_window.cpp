@@ -95,7 +95,7 @@ void ProgramWindow::to_window(Layout layout, float x, float y, int& wx, int& wy)
   wy = a.height - int(y + oy);
 }
 
-void ProgramWindow::click(Layout layout, float x, float y, int clicks) {
+void ProgramWindow::move_pointer(Layout layout, float x, float y) {
   int wx = 0, wy = 0, root_x = 0, root_y = 0;
   Window child = 0;
   to_window(layout, x, y, wx, wy);
@@ -103,6 +103,10 @@ void ProgramWindow::click(Layout layout, float x, float y, int clicks) {
                         &child);
   XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
   XSync(display_, False);
+}
+
+void ProgramWindow::click(Layout layout, float x, float y, int clicks) {
+  move_pointer(layout, x, y);
   // The program reads the pointer's position in one frame and the press in a later one at the
   // earliest; a short pause keeps a real user's order of events.
   pause(0.05);
@@ -114,29 +118,6 @@ void ProgramWindow::click(Layout layout, float x, float y, int clicks) {
     XSync(display_, False);
     pause(0.03);
   }
-}
-
-void ProgramWindow::wheel(Layout layout, float x, float y, unsigned button) {
-  int wx = 0, wy = 0, root_x = 0, root_y = 0;
-  Window child = 0;
-  to_window(layout, x, y, wx, wy);
-  XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), wx, wy, &root_x, &root_y,
-                        &child);
-  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
-  XTestFakeButtonEvent(display_, button, True, CurrentTime);
-  XTestFakeButtonEvent(display_, button, False, CurrentTime);
-  XSync(display_, False);
-}
-
-void ProgramWindow::tap(unsigned long keysym) {
-  const KeyCode code = XKeysymToKeycode(display_, keysym);
-  if (code == 0) return;
-  XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XSync(display_, False);
-  pause(0.03);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
-  XSync(display_, False);
 }
 
 Image ProgramWindow::grab(Layout layout, Rect r) {

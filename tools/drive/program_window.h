@@ -1,5 +1,5 @@
 // Driving a running velmora-installer from outside, as a user would: find its window on an X
-// display, click and type at layout coordinates of whatever top window it shows (injected with
+// display, click at layout coordinates of whatever top window it shows (injected with
 // XTest, so the program sees real input), and read back what its window shows (XGetImage), to
 // wait for a screen to appear or settle and to save screenshots. Used by the end-to-end tests and
 // by the demo's window form.
@@ -52,10 +52,6 @@ class ProgramWindow {
   // The pointer to layout point (x, y) of `layout`, then a press and release of button 1 (twice
   // for a double click).
   void click(Layout layout, float x, float y, int clicks = 1);
-  // The wheel over layout point (x, y): button 4 scrolls up, 5 down.
-  void wheel(Layout layout, float x, float y, unsigned button);
-  // A press and release of the key carrying `keysym` (the window gets the keyboard focus first).
-  void tap(unsigned long keysym);
 
   // What the window shows in `r` of `layout`; an empty image when it cannot be read.
   Image grab(Layout layout, Rect r);
@@ -80,6 +76,8 @@ class ProgramWindow {
   static constexpr double poll_seconds = 0.05;
 
  private:
+  // The pointer to layout point (x, y) of `layout`.
+  void move_pointer(Layout layout, float x, float y);
   // Window coordinates of layout point (x, y); y measured down from the window's top.
   void to_window(Layout layout, float x, float y, int& wx, int& wy);
 
