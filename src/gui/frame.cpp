@@ -35,7 +35,7 @@ void set_frame_routine(std::function<void()> routine) {
   frame_state().per_frame = std::move(routine);
 }
 
-void set_wait_sources(std::function<int(pollfd* fds, int capacity)> sources) {
+void set_wait_sources(std::function<int(pollfd* fds, int capacity, int& timeout_ms)> sources) {
   frame_state().wait_sources = std::move(sources);
 }
 
@@ -203,8 +203,11 @@ FrameWait plan_frame_wait() {
   if (!w.display) return wait;
   wait.fds[wait.count++] = pollfd{ConnectionNumber(w.display), POLLIN, 0};
   if (f.wait_sources && f.top_window == top_window_main && !f.dialog) {
-    const int added = f.wait_sources(wait.fds + wait.count, frame_wait_capacity - wait.count);
+    int timeout_ms = wait.timeout_ms;
+    const int added =
+        f.wait_sources(wait.fds + wait.count, frame_wait_capacity - wait.count, timeout_ms);
     wait.count += std::clamp(added, 0, frame_wait_capacity - wait.count);
+    wait.timeout_ms = std::clamp(timeout_ms, 0, wait.timeout_ms);
   }
   return wait;
 }

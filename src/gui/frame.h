@@ -47,8 +47,9 @@ struct FrameState {
   int use_max_cpu = 0;  // no wait for input: as many frames as the processor allows
   std::function<void()> per_frame;  // the main screen's routine; none before it is set
   // Fills up to `capacity` entries with descriptors that should end the frame's wait early
-  // (events as for poll) and returns how many it filled; none when not set.
-  std::function<int(pollfd* fds, int capacity)> wait_sources;
+  // (events as for poll) and returns how many it filled; may lower `timeout_ms`, the wait's
+  // length. None when not set.
+  std::function<int(pollfd* fds, int capacity, int& timeout_ms)> wait_sources;
   int progress_calls = 0;           // start-up progress screens drawn so far
 };
 
@@ -68,9 +69,9 @@ void set_frame_routine(std::function<void()> routine);
 
 // What the frame's wait also wakes on. Consulted only on the main screen, where the per-frame
 // routine runs and can take what woke it: with a dialog up nothing would, and a descriptor that
-// stayed ready would turn the wait into a busy loop. The sources wake the frame early; they never
-// lengthen the wait.
-void set_wait_sources(std::function<int(pollfd* fds, int capacity)> sources);
+// stayed ready would turn the wait into a busy loop. The sources wake the frame early, and may
+// shorten the wait (when the routine itself waits on them for a while); they never lengthen it.
+void set_wait_sources(std::function<int(pollfd* fds, int capacity, int& timeout_ms)> sources);
 
 // The wait at the start of a frame: the X connection and any wait sources, and how long to wait
 // for them (160 ms with the alert up, 0 with use_max_cpu, else 16 ms). The X connection comes

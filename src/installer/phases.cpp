@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr uint64_t time_slice_microseconds = 10000;
-
 std::string manifest_archive_path() { return session().temp_dir + manifest_archive_name; }
 std::string manifest_path() { return session().temp_dir + manifest_file_name; }
 

@@ -11,7 +11,11 @@
 // the frame steps and the actions that start or redirect a run do nothing, so frames that the
 // open dialog runs cannot move the installer under it. Quit still works.
 #pragma once
+#include <cstdint>
 #include <string>
+
+// How long the executor works in a frame while installing.
+constexpr uint64_t time_slice_microseconds = 10000;
 
 // The frame's logic steps, in the order a frame takes them.
 void frame_fetch_steps();    // one step of the server list, then of the manifest archive

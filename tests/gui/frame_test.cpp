@@ -322,6 +322,7 @@ TEST_F(FrameTest, ProgressScreenDrawsOnlyOnceAScreenIsSelected) {
 struct PipeSource {
   int fds[2] = {-1, -1};
   int consulted = 0;
+  int shorten_to_ms = 1000;  // what the source lowers the wait to
   PipeSource() { EXPECT_EQ(pipe(fds), 0); }
   ~PipeSource() {
     close(fds[0]);
@@ -329,8 +330,9 @@ struct PipeSource {
   }
   void make_ready() { ASSERT_EQ(write(fds[1], "x", 1), 1); }
   void install() {
-    set_wait_sources([this](pollfd* out, int capacity) {
+    set_wait_sources([this](pollfd* out, int capacity, int& timeout_ms) {
       ++consulted;
+      timeout_ms = shorten_to_ms;
       if (capacity < 1) return 0;
       out[0] = pollfd{fds[0], POLLIN, 0};
       return 1;
@@ -345,20 +347,25 @@ TEST_F(FrameTest, WaitCoversTheSourcesOnlyOnTheMainScreen) {
     int top_window;
     int use_max_cpu;
     bool sources;
+    int shorten_to_ms;
     int timeout_ms;
     int count;
   } cases[] = {
-      {"main screen, no sources: the X connection for 16 ms", 0, 0, false, 16, 1},
-      {"main screen with a source", 0, 0, true, 16, 2},
-      {"_use_max_cpu with a source: no wait", 0, 1, true, 0, 2},
-      {"alert up: the X connection for 160 ms", 995, 0, true, 160, 1},
-      {"modified-file question up", 997, 0, true, 16, 1},
-      {"terms window up", 1, 0, true, 16, 1},
+      {"main screen, no sources: the X connection for 16 ms", 0, 0, false, 0, 16, 1},
+      {"main screen with a source", 0, 0, true, 16, 16, 2},
+      {"a source shortens the wait", 0, 0, true, 6, 6, 2},
+      {"but never lengthens it", 0, 0, true, 40, 16, 2},
+      {"nor makes it negative", 0, 0, true, -5, 0, 2},
+      {"_use_max_cpu with a source: no wait", 0, 1, true, 16, 0, 2},
+      {"alert up: the X connection for 160 ms", 995, 0, true, 6, 160, 1},
+      {"modified-file question up", 997, 0, true, 6, 16, 1},
+      {"terms window up", 1, 0, true, 6, 16, 1},
   };
   const int x_connection = ConnectionNumber(window_state().display);
   for (const Case& c : cases) {
     set_wait_sources(nullptr);
     if (c.sources) source.install();
+    source.shorten_to_ms = c.shorten_to_ms;
     set_top_window(c.top_window);
     frame_state().use_max_cpu = c.use_max_cpu;
     const int consulted_before = source.consulted;

@@ -89,21 +89,26 @@ TEST_F(MainScreen, WaitSourcesOnlyWhileTheExecutorSlicesThisFrame) {
     RunState state;
     int open_frontend_calls;
     int count;
+    int timeout_ms;  // the frame's 16 ms wait after the sources
   } cases[] = {
-      {"idle", run_idle, 0, 0},
-      {"installing: an expansion's end (no download busy)", run_installing, 0, 1},
-      {"installing under an open question", run_installing, 1, 0},
-      {"ended", run_ended, 0, 0},
+      {"idle", run_idle, 0, 0, 16},
+      {"installing: an expansion's end (no download busy), the wait giving way to the slice",
+       run_installing, 0, 1, 6},
+      {"installing under an open question", run_installing, 1, 0, 16},
+      {"ended", run_ended, 0, 0, 16},
   };
   for (const Case& c : cases) {
     test_support::enter_run_state(c.state);
     installer().open_frontend_calls = c.open_frontend_calls;
     pollfd fds[8];
-    ASSERT_EQ(download_wait_sources(fds, 8), c.count) << c.label;
+    int timeout_ms = 16;
+    ASSERT_EQ(download_wait_sources(fds, 8, timeout_ms), c.count) << c.label;
+    EXPECT_EQ(timeout_ms, c.timeout_ms) << c.label;
     if (c.count > 0) {
       EXPECT_EQ(fds[0].fd, payload_job_wakeup_fd()) << c.label;
       EXPECT_EQ(fds[0].events, POLLIN) << c.label;
-      EXPECT_EQ(download_wait_sources(fds, 0), 0) << c.label << ": no room";
+      int unused = 16;
+      EXPECT_EQ(download_wait_sources(fds, 0, unused), 0) << c.label << ": no room";
     }
   }
   installer().open_frontend_calls = 0;

@@ -9,6 +9,7 @@
 // [SECTION] The frame
 #include "installer/screens/main_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -131,11 +132,15 @@ void main_screen_frame() {
   draw_screen_bottom();
 }
 
-int download_wait_sources(pollfd* fds, int capacity) {
+int download_wait_sources(pollfd* fds, int capacity, int& timeout_ms) {
   // Only when this frame's executor slice steps the downloads: a descriptor that wakes the frame
   // is then taken care of in that same frame, instead of staying ready and waking every frame at
   // once. Even so a frame lasts at least its 10 ms slice while a run installs.
   if (session().run_state != run_installing || frontend_call_open() || capacity < 1) return 0;
+  // The slice sleeps on the same descriptors when it has nothing to do, so the frame's own wait
+  // gives way to it: between frames with nothing to do the pause stays as long as without a run,
+  // and a frame with nothing to do is not the longer for it.
+  timeout_ms = std::max(0, timeout_ms - int(time_slice_microseconds / 1000));
   // An expansion that ended frees its stream for the next download.
   fds[0] = pollfd{payload_job_wakeup_fd(), POLLIN, 0};
   return 1 + http_poll_fds(fds + 1, capacity - 1);

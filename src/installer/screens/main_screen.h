@@ -12,8 +12,9 @@ void main_screen_frame();
 
 // The frame's wait sources (set_wait_sources): while a run is installing, the download sockets and
 // the end of an expansion, so a frame starts as soon as the executor has something to do instead
-// of after the whole idle wait.
-int download_wait_sources(pollfd* fds, int capacity);
+// of after the whole idle wait; and the wait shortened by the executor's slice, which sleeps on
+// the same descriptors.
+int download_wait_sources(pollfd* fds, int capacity, int& timeout_ms);
 
 // The screen's steps in the order main_screen_frame takes them between the logic steps.
 void draw_screen_background();  // the background picture
