@@ -228,13 +228,16 @@ void wait_for_input() {
   wait_for_frame(wait);
 }
 
-Bool accept_every_event(Display*, XEvent*, XPointer) { return True; }
-
 void translate_pending_events() {
   const WindowState& w = window_state();
   if (!w.display) return;
   XEvent event;
-  while (XCheckIfEvent(w.display, &event, accept_every_event, nullptr)) translate_event(event);
+  while (XPending(w.display) > 0) {
+    XPeekEvent(w.display, &event);
+    if (waits_for_next_frame(event)) return;
+    XNextEvent(w.display, &event);
+    translate_event(event);
+  }
 }
 
 struct MissingTextureAlert {

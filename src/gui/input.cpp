@@ -77,6 +77,13 @@ void translate_key(XKeyEvent& key, bool press) {
   }
 }
 
+void set_mouse_from_window(int window_x, int window_y) {
+  const DrawContext& d = draw_context();
+  InputState& in = input();
+  in.mouse_x = float(window_x) - d.ox;
+  in.mouse_y = float(window_state().window_height - window_y) - d.oy;
+}
+
 void translate_motion() {
   const WindowState& w = window_state();
   if (!w.display || !w.window) return;
@@ -86,10 +93,17 @@ void translate_motion() {
   if (!XQueryPointer(w.display, w.window, &root, &child, &root_x, &root_y, &window_x, &window_y,
                      &mask))
     return;
-  const DrawContext& d = draw_context();
-  InputState& in = input();
-  in.mouse_x = float(window_x) - d.ox;
-  in.mouse_y = float(w.window_height - window_y) - d.oy;
+  set_mouse_from_window(window_x, window_y);
+}
+
+// A click is placed where it was pressed: by the time a slow frame reads it, the pointer may be
+// elsewhere.
+void translate_press_position(const XButtonEvent& press) {
+  const WindowState& w = window_state();
+  if (w.window && press.window == w.window)
+    set_mouse_from_window(press.x, press.y);
+  else
+    translate_motion();
 }
 
 }  // namespace
@@ -109,6 +123,7 @@ void translate_event(XEvent& event) {
       } else if (event.xbutton.button == 5) {
         --in.wheel;
       } else if (event.xbutton.button >= 1 && event.xbutton.button <= 3) {
+        translate_press_position(event.xbutton);
         in.went_down = true;
         handle_click(0);
       }
@@ -139,6 +154,12 @@ void translate_event(XEvent& event) {
           event.type, maker_support_address);
       break;
   }
+}
+
+bool waits_for_next_frame(const XEvent& event) {
+  if (!input().went_down) return false;
+  if (event.type == MotionNotify) return true;
+  return event.type == ButtonPress && event.xbutton.button >= 1 && event.xbutton.button <= 3;
 }
 
 // [SECTION] handle_click --------------------------------------------------------------------------

@@ -56,6 +56,11 @@ void clear_frame_input_flags();
 // Unknown event types and keys without a keysym name print one line on standard output.
 void translate_event(XEvent& event);
 
+// True for an event that the frame leaves queued for the next one: once a click has been read,
+// pointer motion and further clicks wait, so that the widgets see the click where it was pressed
+// (a release still arrives in the same frame).
+bool waits_for_next_frame(const XEvent& event);
+
 // A click, or with force 1 a dialog's default action: the close boxes of a closable dialog, then
 // the open pop-up menu's items. A chosen item is handed to its list and the click is consumed.
 void handle_click(int force);

@@ -55,6 +55,8 @@ void queue_ok_click() {
   e.type = ButtonPress;
   e.xbutton.button = Button1;
   e.xbutton.same_screen = True;
+  e.xbutton.x = ox + 210;
+  e.xbutton.y = w.window_height - (oy + 18);
   queue_event(e);
 }
 

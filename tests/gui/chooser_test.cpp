@@ -277,10 +277,12 @@ void send_event(XEvent event) {
 void send_click(float x, float y) {
   const WindowState& w = window_state();
   const DrawContext& d = draw_context();
-  XWarpPointer(w.display, None, w.window, 0, 0, 0, 0, int(x + d.ox),
-               w.window_height - int(y + d.oy));
+  const int window_x = int(x + d.ox), window_y = w.window_height - int(y + d.oy);
+  XWarpPointer(w.display, None, w.window, 0, 0, 0, 0, window_x, window_y);
   XEvent event{};
   event.xbutton.button = 1;
+  event.xbutton.x = window_x;
+  event.xbutton.y = window_y;
   event.type = MotionNotify;
   send_event(event);
   event.type = ButtonPress;

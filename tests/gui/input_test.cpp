@@ -93,6 +93,26 @@ TEST_F(InputTest, MotionIsReadRelativeToTheWindowInLayoutUnits) {
   EXPECT_FLOAT_EQ(input().mouse_x, 10) << "a press does not move the mouse";
 }
 
+TEST_F(InputTest, AClickIsSeenWhereItWasPressedAndWhatFollowsItWaitsForTheNextFrame) {
+  set_top_window(997);
+  // A click and a move on before the frame reads them, as under a slow frame.
+  xtest_move(10, 20);
+  xtest_click();
+  xtest_move(60, 70);
+  xtest_click();
+  run_frame();
+  EXPECT_TRUE(input().went_down);
+  EXPECT_TRUE(input().went_up) << "the release comes with its press";
+  EXPECT_FLOAT_EQ(input().mouse_x, 10) << "at the press, not where the pointer went";
+  EXPECT_FLOAT_EQ(input().mouse_y, 20);
+  run_frame();
+  EXPECT_TRUE(input().went_down) << "the second click, a frame later";
+  EXPECT_FLOAT_EQ(input().mouse_x, 60);
+  EXPECT_FLOAT_EQ(input().mouse_y, 70);
+  run_frame();
+  EXPECT_FALSE(input().went_down);
+}
+
 // A field that takes every kind of key, registered every frame, shows what reaches the keyboard
 // handler.
 class KeyInputTest : public InputTest {
