@@ -347,7 +347,8 @@ TEST_F(InstallerByClicks, FailingFirstMirrorShowsTroubleUntilADownloadSucceeds) 
   w.click(main_layout, 142, 580);
   w.wait_for_change(main_layout, first_radio, unchosen, 2);
   install_and_accept(w);
-  EXPECT_TRUE(w.wait_for(main_layout, message_box, 30, shows_trouble)) << "the red trouble lines";
+  EXPECT_TRUE(w.wait_for(main_layout, message_box, 30, shows_trouble))
+      << "the red trouble lines; nginx's log:\n" << work_.access_log();
   EXPECT_TRUE(w.wait_for(main_layout, message_box, 60, [](const Image& i) { return !shows_trouble(i); }))
       << "gone once a download succeeded";
   EXPECT_EQ(run.quit(), 0);
@@ -413,13 +414,15 @@ TEST_F(InstallerByClicks, ChooserPicksAnInstallationThatIsRescannedAtOnce) {
 }  // namespace
 
 // The test's own window draws what the program's window should show. It goes by another title,
-// so that it is never taken for the program's, and stays below the program's windows.
+// so that it is never taken for the program's, and is unmapped: under a mapped window without a
+// background, a program's window that closes would leave its last picture on the screen, and the
+// next program's window would show it until its first frame.
 class ReferenceWindowEnvironment : public SkinnedWindowEnvironment {
  public:
   void SetUp() override {
     SkinnedWindowEnvironment::SetUp();
     XStoreName(window_state().display, window_state().window, "reference");
-    XLowerWindow(window_state().display, window_state().window);
+    XUnmapWindow(window_state().display, window_state().window);
     XSync(window_state().display, False);
   }
 };
