@@ -166,6 +166,10 @@ bool apply_window_size(WindowSizeCase which) {
 
 int create_window() {
   WindowState& w = window_state();
+  // With Mesa's software rasteriser, its threads (one per core) would compete with the installer's
+  // expansion workers for the processors; the interface's 2D frames need no more than the thread
+  // that draws them. Read when the GL driver loads; a value the user set is kept.
+  setenv("LP_NUM_THREADS", "0", 0);
   if (!open_display(w)) return 0;
   XSync(w.display, False);
   creation_errors = 0;
