@@ -253,6 +253,16 @@ void setup_2d() {
   glLoadIdentity();
 }
 
+void draw_window_picture(const std::vector<std::uint8_t>& rgba) {
+  const WindowState& w = window_state();
+  if (rgba.empty() || rgba.size() != std::size_t(w.window_width) * w.window_height * 4) return;
+  set_gl_state(1, 0, lighting_off, blend_none, depth_off, depth_write_off);
+  clear_scissor();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glRasterPos2i(0, 0);
+  glDrawPixels(w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
 void end_frame() {
   DrawContext& d = draw_context();
   glColor4f(1, 1, 1, 1);

@@ -4,6 +4,9 @@
 // state keeps the hundreds of primitives per frame from re-issuing enables. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // Values of set_gl_state's last four arguments, from one numbering so they cannot be confused.
 enum GlStateValue : int {
   lighting_on = 2,
@@ -73,3 +76,7 @@ void clear_scissor();
 void set_blend_normal();
 void setup_2d();
 void end_frame();
+
+// Draws a picture of the whole window (RGBA rows from the bottom up, as read_window_pixels gives
+// them) over it, without blending or texture.
+void draw_window_picture(const std::vector<std::uint8_t>& rgba);

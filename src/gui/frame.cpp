@@ -31,6 +31,15 @@ FrameState& frame_state() {
 
 bool dialog_shown() { return frame_state().dialog != 0; }
 
+void keep_backdrop() {
+  FrameState& f = frame_state();
+  // A dialog after another in the same main-screen frame (the question after the terms) goes
+  // over the same picture: the window still shows the first dialog.
+  if (f.backdrop.empty() && !read_window_pixels(f.backdrop)) f.backdrop.clear();
+  f.backdrop_window = f.top_window;
+  draw_window_picture(f.backdrop);
+}
+
 void set_frame_routine(std::function<void()> routine) {
   frame_state().per_frame = std::move(routine);
 }
@@ -297,6 +306,13 @@ void run_frame() {
   draw_overlays(f.top_window);
   draw_popup();
   end_frame();
+  if (f.top_window == f.backdrop_window) {
+    draw_window_picture(f.backdrop);
+  } else if (f.top_window == top_window_main) {
+    // A whole main-screen frame is shown: the next dialog keeps that.
+    f.backdrop.clear();
+    f.backdrop_window = top_window_none;
+  }
 }
 
 // [SECTION] progress screen -----------------------------------------------------------------------

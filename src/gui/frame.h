@@ -10,8 +10,10 @@
 #include <poll.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Top windows.
 enum : int {
@@ -33,6 +35,10 @@ struct FrameState {
   int top_window = top_window_none;
   float layout_width = 1024, layout_height = 768;
   int dialog = 0;             // 1 while a dialog is on top: no per-frame routine, no reports
+  // What was shown when a dialog opened over the main screen, drawn at the start of each of the
+  // dialog's frames; empty when none is kept. Kept until the main screen's next whole frame.
+  std::vector<std::uint8_t> backdrop;
+  int backdrop_window = top_window_none;  // the dialog it is kept for
   std::string title;          // drawn by the screen background
   bool window_set_up = false;  // a top window has been selected at least once
   bool first_frame_done = false;
@@ -63,6 +69,14 @@ void run_frame();
 void set_top_window(int number);
 
 bool dialog_shown();
+
+// For a dialog that opens in the middle of a main-screen frame (from one of its buttons), called
+// right after set_top_window: keeps the picture the window shows, the last whole frame, and
+// starts each of the dialog's frames with it. Otherwise the dialog would be drawn over what that
+// frame had drawn so far, and its translucent shadow over its own previous frames. A second dialog
+// in the same main-screen frame gets the same picture; the main screen's next whole frame forgets
+// it.
+void keep_backdrop();
 
 // The routine run_frame calls on the main screen (the installer's logic and drawing).
 void set_frame_routine(std::function<void()> routine);

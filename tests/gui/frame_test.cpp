@@ -15,6 +15,7 @@
 #include "app/reports.h"
 #include "app/threads.h"
 #include "gui/colours.h"
+#include "gui/draw.h"
 #include "gui/frame.h"
 #include "gui/gl_test_window.h"
 #include "gui/input.h"
@@ -71,6 +72,44 @@ class FrameTest : public ::testing::Test {
   }
   int routine_calls = 0;
 };
+
+TEST_F(FrameTest, ADialogOpenedMidFrameStartsEveryFrameFromTheLastWholeFrame) {
+  frame_at(0);  // the main screen
+  // A whole main-screen frame of one colour, then the next one drawn only in part (red).
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.2f, 0.4f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  end_frame();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  set_top_window(top_window_terms);
+  keep_backdrop();
+  // The dialog's frames each draw a half-transparent black square, as a dialog's shadow does.
+  constexpr int black = 1000;  // colour numbers outside the table read as black
+  const DrawContext& d = draw_context();
+  for (int i = 0; i < 3; ++i) {
+    fill_rect(black, 0.5f, 100 - d.ox, 100 - d.oy, 50, 50);
+    frame_at(0.1 * (i + 1));
+  }
+  const std::uint8_t* outside = last_swapped.at(10, 10);
+  EXPECT_EQ(outside[0], 51) << "the whole frame, not the red part-frame";
+  EXPECT_EQ(outside[1], 102);
+  EXPECT_EQ(outside[2], 153);
+  const std::uint8_t* shadowed = last_swapped.at(120, 120);
+  EXPECT_NEAR(shadowed[2], 153 / 2, 1) << "the shadow darkens once, not once per frame";
+
+  // A second dialog in the same main-screen frame goes over the same picture, though the window
+  // now shows the first one.
+  set_top_window(top_window_main);
+  set_top_window(top_window_modified);
+  keep_backdrop();
+  frame_at(0.5);
+  EXPECT_EQ(last_swapped.at(120, 120)[2], 153) << "no shadow of the first dialog";
+
+  set_top_window(top_window_main);
+  frame_at(0.6);
+  EXPECT_TRUE(frame_state().backdrop.empty()) << "forgotten with the main screen's next frame";
+}
 
 TEST_F(FrameTest, TopWindowsSetLayoutOriginTitleAndDialogFlag) {
   struct Case {

@@ -266,6 +266,57 @@ Cursor make_blank_cursor(Display* display, Window window) {
   return w.blank_cursor;
 }
 
+namespace {
+
+// The shift that brings a channel of `mask` down to its lowest 8 bits.
+int channel_shift(unsigned long mask) {
+  int shift = 0;
+  while (mask > 0xff) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+}  // namespace
+
+bool read_window_pixels(std::vector<std::uint8_t>& rgba) {
+  rgba.clear();
+  WindowState& w = window_state();
+  XWindowAttributes attributes;
+  if (!w.display || !w.window || !w.visual || !XGetWindowAttributes(w.display, w.window, &attributes) ||
+      attributes.map_state != IsViewable)
+    return false;
+  const int width = attributes.width, height = attributes.height;
+  // A window partly off the screen cannot be read whole; the server answers with an error, which
+  // is recorded here instead of ending the process.
+  XSync(w.display, False);
+  creation_errors = 0;
+  XErrorHandler previous = XSetErrorHandler(record_creation_error);
+  XImage* image = XGetImage(w.display, w.window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                            ZPixmap);
+  XSync(w.display, False);
+  XSetErrorHandler(previous);
+  if (!image || creation_errors) {
+    if (image) XDestroyImage(image);
+    return false;
+  }
+  const int red = channel_shift(w.visual->red_mask), green = channel_shift(w.visual->green_mask),
+            blue = channel_shift(w.visual->blue_mask);
+  rgba.resize(std::size_t(width) * height * 4);
+  std::uint8_t* out = rgba.data();
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x, out += 4) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      out[0] = std::uint8_t((pixel & w.visual->red_mask) >> red);
+      out[1] = std::uint8_t((pixel & w.visual->green_mask) >> green);
+      out[2] = std::uint8_t((pixel & w.visual->blue_mask) >> blue);
+      out[3] = 255;
+    }
+  XDestroyImage(image);
+  return true;
+}
+
 void destroy_window() {
   WindowState& w = window_state();
   if (!w.display) return;

@@ -6,6 +6,9 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <cstdint>
+#include <vector>
+
 struct WindowState {
   Display* display = nullptr;     // opened once from DISPLAY; never closed
   XVisualInfo* visual = nullptr;  // the visual chosen for the window
@@ -38,6 +41,11 @@ int create_window();
 
 // An invisible cursor for `window`, made on first use and kept.
 Cursor make_blank_cursor(Display* display, Window window);
+
+// The window's pixels as the X server shows them, as RGBA rows from the bottom up (the order
+// glDrawPixels takes). False, with `rgba` emptied, when they cannot be read: no window, a window
+// not viewable, or a server error.
+bool read_window_pixels(std::vector<std::uint8_t>& rgba);
 
 // Destroys the context and the window (the colormap and the display are left to process exit).
 void destroy_window();

@@ -56,6 +56,7 @@ int draw_modified_dialog(const std::string& local_path, bool delete_form) {
 
 ModifiedAnswer run_modified_dialog(const std::string& local_path, bool delete_form) {
   set_top_window(top_window_modified);
+  keep_backdrop();
   while (frame_state().top_window == top_window_modified) {
     const int answer = draw_modified_dialog(local_path, delete_form);
     if (answer != 0) {

@@ -84,6 +84,7 @@ TermsChoice draw_terms_window(TermsView& view) {
 
 bool run_terms_window(const std::string& text) {
   set_top_window(top_window_terms);
+  keep_backdrop();
   TermsView view{terms_lines(text), 0};
   // A close box or Enter switches the top window back to the main screen inside run_frame.
   while (frame_state().top_window == top_window_terms) {
