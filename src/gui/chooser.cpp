@@ -177,7 +177,6 @@ bool choose_folder(const std::string& start, std::string& result) {
   const int back_to =
       c.previous_top_window == top_window_none ? top_window_main : c.previous_top_window;
   set_top_window(top_window_chooser);
-  keep_backdrop();
   while (frame_state().top_window == top_window_chooser) {
     const ChooserOutcome outcome = chooser_pass(c);
     if (outcome != ChooserOutcome::browsing) {

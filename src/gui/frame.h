@@ -70,12 +70,12 @@ void set_top_window(int number);
 
 bool dialog_shown();
 
-// For a dialog that opens in the middle of a main-screen frame (from one of its buttons), called
-// right after set_top_window: keeps the picture the window shows, the last whole frame, and
-// starts each of the dialog's frames with it. Otherwise the dialog would be drawn over what that
-// frame had drawn so far, and its translucent shadow over its own previous frames. A second dialog
-// in the same main-screen frame gets the same picture; the main screen's next whole frame forgets
-// it.
+// For a dialog that opens in the middle of a main-screen frame (from one of its buttons) and does
+// not clear the screen, called right after set_top_window: keeps the picture the window shows,
+// the last whole frame, and starts each of the dialog's frames with it. Otherwise the dialog would
+// be drawn over what that frame had drawn so far, and its translucent shadow over its own previous
+// frames. A second dialog in the same main-screen frame gets the same picture; the main screen's
+// next whole frame forgets it.
 void keep_backdrop();
 
 // The routine run_frame calls on the main screen (the installer's logic and drawing).

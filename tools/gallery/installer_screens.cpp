@@ -217,6 +217,9 @@ void planned(float install_kb, float download_kb, float free_kb) {
   s.install_allowed = install_allowed_for(s.free_space_kb, install_kb);
 }
 
+// A planned run of the sample release on a drive with room for it.
+void roomy_plan() { planned(sample_install_kb, sample_download_kb, roomy_drive_kb); }
+
 // A run under way: 46 % installed, three streams, the fourth file of the list downloading.
 void installing() {
   InstallerSession& s = session();
@@ -294,6 +297,20 @@ struct ScreenState {
 
 bool nothing_to_enter() { return true; }
 
+// A window that the Install button opens, drawn as the program shows it:
+// over the main screen of a planned run, shown whole first.
+std::function<void()> over_main_screen(int dialog, std::function<void()> draw_dialog) {
+  return [dialog, draw_dialog] {
+    set_top_window(top_window_main);
+    draw_main_screen();
+    end_frame();
+    set_top_window(dialog);
+    keep_backdrop();
+    draw_dialog();
+    end_frame();
+  };
+}
+
 const std::vector<ScreenState>& screen_states() {
   // A state whose setting up cannot fail.
   const auto entered_by = [](std::function<void()> enter) {
@@ -340,8 +357,7 @@ const std::vector<ScreenState>& screen_states() {
          set_phase(phase_no_release);
        }),
        draw_main_screen},
-      {"main-planned.png", top_window_main,
-       entered_by([] { planned(sample_install_kb, sample_download_kb, roomy_drive_kb); }),
+      {"main-planned.png", top_window_main, entered_by(roomy_plan),
        draw_main_screen},
       {"main-too-little-space.png", top_window_main,
        entered_by([] { planned(sample_install_kb, sample_download_kb, small_drive_kb); }),
@@ -370,23 +386,28 @@ const std::vector<ScreenState>& screen_states() {
        draw_main_screen},
 
       // The windows and dialogs in front of the main screen.
-      {"terms.png", top_window_terms, nothing_to_enter,
-       [] {
-         TermsView view{terms_lines(terms_of_use_text), 0};
-         draw_terms_window(view);
-       }},
-      {"terms-scrolled.png", top_window_terms, nothing_to_enter,
-       [] {
-         // A text three times as long, scrolled down five lines, so the slider shows.
-         const std::string text =
-             std::string(terms_of_use_text) + "\n" + terms_of_use_text + "\n" + terms_of_use_text;
-         TermsView view{terms_lines(text), 5};
-         draw_terms_window(view);
-       }},
-      {"modified-install.png", top_window_modified, nothing_to_enter,
-       [] { draw_modified_dialog(sample_modified_file, false); }},
-      {"modified-delete.png", top_window_modified, nothing_to_enter,
-       [] { draw_modified_dialog(sample_modified_file, true); }},
+      {"terms.png", top_window_terms, entered_by(roomy_plan),
+       over_main_screen(top_window_terms,
+                        [] {
+                          TermsView view{terms_lines(terms_of_use_text), 0};
+                          draw_terms_window(view);
+                        })},
+      {"terms-scrolled.png", top_window_terms, entered_by(roomy_plan),
+       over_main_screen(top_window_terms,
+                        [] {
+                          // A text three times as long, scrolled down five lines, so the slider
+                          // shows.
+                          const std::string text = std::string(terms_of_use_text) + "\n" +
+                                                   terms_of_use_text + "\n" + terms_of_use_text;
+                          TermsView view{terms_lines(text), 5};
+                          draw_terms_window(view);
+                        })},
+      {"modified-install.png", top_window_modified, entered_by(roomy_plan),
+       over_main_screen(top_window_modified,
+                        [] { draw_modified_dialog(sample_modified_file, false); })},
+      {"modified-delete.png", top_window_modified, entered_by(roomy_plan),
+       over_main_screen(top_window_modified,
+                        [] { draw_modified_dialog(sample_modified_file, true); })},
       {"alert.png", alert_top_window, nothing_to_enter,
        [] { draw_alert_dialog(sample_alert(t_alert), ""); }},
       {"alert-fatal.png", alert_top_window, nothing_to_enter,
