@@ -35,7 +35,7 @@ void keep_backdrop() {
   FrameState& f = frame_state();
   // A dialog after another in the same main-screen frame (the question after the terms) goes
   // over the same picture: the window still shows the first dialog.
-  if (f.backdrop.empty() && !read_window_pixels(f.backdrop)) f.backdrop.clear();
+  if (f.backdrop.empty()) read_window_pixels(f.backdrop);
   f.backdrop_window = f.top_window;
   draw_window_picture(f.backdrop);
 }
@@ -308,9 +308,9 @@ void run_frame() {
   end_frame();
   if (f.top_window == f.backdrop_window) {
     draw_window_picture(f.backdrop);
-  } else if (f.top_window == top_window_main) {
+  } else if (f.top_window == top_window_main && f.backdrop_window != top_window_none) {
     // A whole main-screen frame is shown: the next dialog keeps that.
-    f.backdrop.clear();
+    f.backdrop = {};
     f.backdrop_window = top_window_none;
   }
 }

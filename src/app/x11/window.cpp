@@ -110,11 +110,12 @@ void set_gl_defaults(const WindowState& w) {
   glDepthMask(GL_FALSE);
 }
 
-// X errors during creation (a refused context, a window the server cannot make) are recorded and
-// turn into a failed creation instead of ending the process in Xlib's default handler.
-int creation_errors = 0;
-int record_creation_error(Display*, XErrorEvent*) {
-  ++creation_errors;
+// X errors during creation (a refused context, a window the server cannot make) and while the
+// window's pixels are read are recorded and turn into a failed call instead of ending the process
+// in Xlib's default handler.
+int trapped_x_errors = 0;
+int record_x_error(Display*, XErrorEvent*) {
+  ++trapped_x_errors;
   return 0;
 }
 
@@ -172,8 +173,8 @@ int create_window() {
   setenv("LP_NUM_THREADS", "0", 0);
   if (!open_display(w)) return 0;
   XSync(w.display, False);
-  creation_errors = 0;
-  XErrorHandler previous = XSetErrorHandler(record_creation_error);
+  trapped_x_errors = 0;
+  XErrorHandler previous = XSetErrorHandler(record_x_error);
   int ok = create_window_checked(w);
   XSetErrorHandler(previous);
   return ok;
@@ -193,7 +194,7 @@ int create_window_checked(WindowState& w) {
 
   w.context = glXCreateContext(w.display, w.visual, nullptr, True);
   XSync(w.display, False);
-  if (!w.context || creation_errors) return fail_creation(w);
+  if (!w.context || trapped_x_errors) return fail_creation(w);
 
   Window root = RootWindow(w.display, w.visual->screen);
   w.colormap = XCreateColormap(w.display, root, w.visual->visual, AllocNone);
@@ -209,7 +210,7 @@ int create_window_checked(WindowState& w) {
                            w.visual->depth, InputOutput, w.visual->visual,
                            CWBorderPixel | CWColormap | CWEventMask, &attributes);
   XSync(w.display, False);
-  if (!w.window || creation_errors) return fail_creation(w);
+  if (!w.window || trapped_x_errors) return fail_creation(w);
 
   char title[] = "Skybase";
   char* title_list[] = {title};
@@ -242,7 +243,7 @@ int create_window_checked(WindowState& w) {
   XEvent first_event;
   XMaskEvent(w.display, ~0L, &first_event);
 
-  if (!glXMakeCurrent(w.display, w.window, w.context) || creation_errors) return fail_creation(w);
+  if (!glXMakeCurrent(w.display, w.window, w.context) || trapped_x_errors) return fail_creation(w);
   set_gl_defaults(w);
   return 1;
 }
@@ -284,20 +285,20 @@ bool read_window_pixels(std::vector<std::uint8_t>& rgba) {
   rgba.clear();
   WindowState& w = window_state();
   XWindowAttributes attributes;
-  if (!w.display || !w.window || !w.visual || !XGetWindowAttributes(w.display, w.window, &attributes) ||
-      attributes.map_state != IsViewable)
+  if (!w.display || !w.window || !w.visual ||
+      !XGetWindowAttributes(w.display, w.window, &attributes) || attributes.map_state != IsViewable)
     return false;
   const int width = attributes.width, height = attributes.height;
   // A window partly off the screen cannot be read whole; the server answers with an error, which
   // is recorded here instead of ending the process.
   XSync(w.display, False);
-  creation_errors = 0;
-  XErrorHandler previous = XSetErrorHandler(record_creation_error);
+  trapped_x_errors = 0;
+  XErrorHandler previous = XSetErrorHandler(record_x_error);
   XImage* image = XGetImage(w.display, w.window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
                             ZPixmap);
   XSync(w.display, False);
   XSetErrorHandler(previous);
-  if (!image || creation_errors) {
+  if (!image || trapped_x_errors) {
     if (image) XDestroyImage(image);
     return false;
   }
