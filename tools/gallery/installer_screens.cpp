@@ -297,8 +297,8 @@ struct ScreenState {
 
 bool nothing_to_enter() { return true; }
 
-// A window that the Install button opens, drawn as the program shows it:
-// over the main screen of a planned run, shown whole first.
+// A window that the Install button opens, drawn as the program shows it: over the main screen of a
+// planned run, shown whole first.
 std::function<void()> over_main_screen(int dialog, std::function<void()> draw_dialog) {
   return [dialog, draw_dialog] {
     set_top_window(top_window_main);
