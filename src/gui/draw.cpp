@@ -1,5 +1,6 @@
 // The 2D drawing layer: layout origin, the cached GL state setter, the colour rule, rectangles,
-// lines, textured quads, clearing, scissoring, the 2D projection and the buffer swap.
+// lines, textured quads, clearing, scissoring, the 2D projection and showing the frame. The
+// primitives are recorded (gui/draw_record.h) and drawn when the frame ends.
 //
 // [SECTION] context and layout   [SECTION] state cache   [SECTION] primitives   [SECTION] frame
 #include "gui/draw.h"
@@ -13,6 +14,7 @@
 #include "app/x11/gl_caps.h"
 #include "app/x11/window.h"
 #include "gui/colours.h"
+#include "gui/draw_record.h"
 #include "tex/texture_manager.h"
 
 // [SECTION] context and layout --------------------------------------------------------------------
@@ -29,6 +31,8 @@ void init_2d_layout() {
   d.window_right = static_cast<float>(w.window_width);
   d.window_top = static_cast<float>(w.window_height);
   d.scale = 1.0f;
+  // A new window's back buffer holds nothing drawn yet.
+  set_back_buffer_kept(false);
 }
 
 void set_layout_origin(float layout_width, float layout_height) {
@@ -148,11 +152,48 @@ void set_gl_state(int fog_off, int texture_units, int lighting, int mode, int de
 // [SECTION] primitives ----------------------------------------------------------------------------
 void apply_colour(int number, float alpha) {
   const Rgb c = colour(number);
-  if (alpha <= 0.99f)
-    glColor4f(c.r, c.g, c.b, alpha);
-  else
-    glColor3f(c.r, c.g, c.b);
+  float* current = draw_context().colour;
+  current[0] = c.r;
+  current[1] = c.g;
+  current[2] = c.b;
+  current[3] = alpha <= 0.99f ? alpha : 1.0f;
 }
+
+PixelBox window_box() {
+  const WindowState& w = window_state();
+  return {0, 0, w.window_width, w.window_height};
+}
+
+void begin_recorded(PrimitiveKind kind) {
+  DrawContext& d = draw_context();
+  const GlStateCache& c = d.cache;
+  PrimitiveState s;
+  s.blend = mode_blends(c.mode);
+  s.alpha_test = mode_tests(c.mode);
+  s.textured = c.texture_units > 0;
+  if (s.textured) {
+    const TextureManager& m = tman();
+    GLint value = m.bound_name[0];
+    if (value < 0) {
+      tex_active_unit(0);
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    }
+    s.texture = value;
+    if (m.bound_env[0] >= 0) {
+      s.texture_env = tex_gl_env_mode(m.bound_env[0]);
+    } else {
+      tex_active_unit(0);
+      glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+      s.texture_env = value;
+    }
+  }
+  std::copy(std::begin(d.colour), std::end(d.colour), s.colour);
+  s.scissored = d.scissor_on;
+  s.scissor = d.scissor;
+  begin_primitive(kind, s);
+}
+
+void end_recorded() { end_primitive(window_box()); }
 
 namespace {
 void untextured_state() { set_gl_state(1, 0, lighting_off, blend_alpha, depth_off, depth_write_off); }
@@ -164,12 +205,12 @@ void fill_rect(int colour, float alpha, float x, float y, float w, float h) {
   apply_colour(colour, alpha);
   x += d.ox;
   y += d.oy;
-  glBegin(GL_QUADS);
-  glVertex2f(x, y);
-  glVertex2f(x, y + h);
-  glVertex2f(x + w, y + h);
-  glVertex2f(x + w, y);
-  glEnd();
+  begin_recorded(PrimitiveKind::quads);
+  add_vertex(x, y);
+  add_vertex(x, y + h);
+  add_vertex(x + w, y + h);
+  add_vertex(x + w, y);
+  end_recorded();
 }
 
 void frame_rect(int colour, float alpha, float x, float y, float w, float h) {
@@ -178,22 +219,22 @@ void frame_rect(int colour, float alpha, float x, float y, float w, float h) {
   apply_colour(colour, alpha);
   x += d.ox + 0.5f;
   y += d.oy + 0.5f;
-  glBegin(GL_LINE_LOOP);
-  glVertex2f(x, y);
-  glVertex2f(x, y + h);
-  glVertex2f(x + w, y + h);
-  glVertex2f(x + w, y);
-  glEnd();
+  begin_recorded(PrimitiveKind::line_loop);
+  add_vertex(x, y);
+  add_vertex(x, y + h);
+  add_vertex(x + w, y + h);
+  add_vertex(x + w, y);
+  end_recorded();
 }
 
 void draw_line(int colour, float alpha, float x1, float y1, float x2, float y2) {
   const DrawContext& d = draw_context();
   untextured_state();
   apply_colour(colour, alpha);
-  glBegin(GL_LINES);
-  glVertex2f(x1 + d.ox + 0.5f, y1 + d.oy + 0.5f);
-  glVertex2f(x2 + d.ox + 0.5f, y2 + d.oy + 0.5f);
-  glEnd();
+  begin_recorded(PrimitiveKind::lines);
+  add_vertex(x1 + d.ox + 0.5f, y1 + d.oy + 0.5f);
+  add_vertex(x2 + d.ox + 0.5f, y2 + d.oy + 0.5f);
+  end_recorded();
 }
 
 void draw_tex_quad(int texture, int colour, float alpha,
@@ -206,16 +247,12 @@ void draw_tex_quad(int texture, int colour, float alpha,
   if (texture > 0) bind_tex(texture, 0, 0);
   set_gl_state(1, texture_units, lighting_off, mode, depth_off, depth_write_off);
   apply_colour(colour, alpha);
-  glBegin(GL_QUADS);
-  glTexCoord2f(s1, t1);
-  glVertex2f(x1 + d.ox, y1 + d.oy);
-  glTexCoord2f(s2, t2);
-  glVertex2f(x2 + d.ox, y2 + d.oy);
-  glTexCoord2f(s3, t3);
-  glVertex2f(x3 + d.ox, y3 + d.oy);
-  glTexCoord2f(s4, t4);
-  glVertex2f(x4 + d.ox, y4 + d.oy);
-  glEnd();
+  begin_recorded(PrimitiveKind::quads);
+  add_vertex(x1 + d.ox, y1 + d.oy, s1, t1);
+  add_vertex(x2 + d.ox, y2 + d.oy, s2, t2);
+  add_vertex(x3 + d.ox, y3 + d.oy, s3, t3);
+  add_vertex(x4 + d.ox, y4 + d.oy, s4, t4);
+  end_recorded();
 }
 
 void draw_tex_rect(int texture, int colour, float alpha, float x, float y, float w, float h,
@@ -232,13 +269,14 @@ void clear_screen() {
 }
 
 void set_scissor(float x, float y, float w, float h) {
-  const DrawContext& d = draw_context();
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(x + d.ox), static_cast<GLint>(y + d.oy),
-            std::max(0, static_cast<GLsizei>(w)), std::max(0, static_cast<GLsizei>(h)));
+  DrawContext& d = draw_context();
+  const int left = static_cast<int>(x + d.ox), bottom = static_cast<int>(y + d.oy);
+  d.scissor_on = true;
+  d.scissor = {left, bottom, left + std::max(0, static_cast<int>(w)),
+               bottom + std::max(0, static_cast<int>(h))};
 }
 
-void clear_scissor() { glDisable(GL_SCISSOR_TEST); }
+void clear_scissor() { draw_context().scissor_on = false; }
 
 void set_blend_normal() { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }
 
@@ -258,16 +296,16 @@ void draw_window_picture(const std::vector<std::uint8_t>& rgba) {
   if (rgba.empty() || rgba.size() != std::size_t(w.window_width) * w.window_height * 4) return;
   set_gl_state(1, 0, lighting_off, blend_none, depth_off, depth_write_off);
   clear_scissor();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glRasterPos2i(0, 0);
-  glDrawPixels(w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  record_picture(rgba.data(), PrimitiveState{}, window_box());
 }
+
+void draw_pending_primitives() { draw_pending_now(window_box()); }
 
 void end_frame() {
   DrawContext& d = draw_context();
+  draw_pending_record(window_box());
   glColor4f(1, 1, 1, 1);
   if (d.frame_mark) d.frame_mark("sb1");
-  const WindowState& w = window_state();
-  if (w.display && w.window) glXSwapBuffers(w.display, w.window);
+  set_back_buffer_kept(show_back_buffer());
   if (d.frame_mark) d.frame_mark("sb2");
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gui/draw_record.h"
+
 // Values of set_gl_state's last four arguments, from one numbering so they cannot be confused.
 enum GlStateValue : int {
   lighting_on = 2,
@@ -38,13 +40,18 @@ struct DrawContext {
   GlStateCache cache;
   bool state_cache_enabled = true;  // off only to measure what the cache saves
   long gl_state_changes = 0;        // enables, disables and depth-mask calls sent, for measurements
+  // The colour and scissor the next primitive is recorded with.
+  float colour[4] = {1, 1, 1, 1};
+  bool scissor_on = false;
+  PixelBox scissor;
   // Called by end_frame with "sb1" before and "sb2" after the buffer swap (the frame timer).
   void (*frame_mark)(const char* label) = nullptr;
 };
 
 DrawContext& draw_context();
 
-// Records the window's 2D rectangle (0, 0, window width, window height) and sets the scale to 1.
+// Records the window's 2D rectangle (0, 0, window width, window height) and sets the scale to 1;
+// the next frame is drawn whole.
 void init_2d_layout();
 // Centres a layout of the given size in the window: ox = max(0, round((window width - w) / 2)),
 // likewise oy.
@@ -55,7 +62,17 @@ void set_gl_state(int fog_off, int texture_units, int lighting, int mode, int de
 // Forgets the cached enables; the next set_gl_state reads them from the GL again.
 void invalidate_gl_state_cache();
 
+// The colour of the primitives that follow: the colour's RGB with `alpha`, or opaque when alpha is
+// above 0.99.
 void apply_colour(int colour, float alpha);
+
+// The window's pixels as a box.
+PixelBox window_box();
+
+// For a layer that sends its own vertices (the text): begins a primitive with the GL state the
+// setters above have chosen; add_vertex (gui/draw_record.h) follows, then end_recorded.
+void begin_recorded(PrimitiveKind kind);
+void end_recorded();
 void fill_rect(int colour, float alpha, float x, float y, float w, float h);
 void frame_rect(int colour, float alpha, float x, float y, float w, float h);
 void draw_line(int colour, float alpha, float x1, float y1, float x2, float y2);
@@ -75,7 +92,11 @@ void set_scissor(float x, float y, float w, float h);
 void clear_scissor();
 void set_blend_normal();
 void setup_2d();
+// Draws the frame's recorded primitives into the back buffer (only where they differ from the
+// shown frame when it can) and shows it, between the frame marks.
 void end_frame();
+// Draws what has been recorded so far at once, for reading the back buffer before the frame ends.
+void draw_pending_primitives();
 
 // Draws a picture of the whole window (RGBA rows from the bottom up, as read_window_pixels gives
 // them) over it, without blending or texture.

@@ -90,7 +90,7 @@ void draw_string_line(int colour, float x, float y, const std::string& text, int
     x -= string_width(text);
 
   const float cw = static_cast<float>(set.cell_width), ch = static_cast<float>(set.cell_height);
-  glBegin(GL_QUADS);
+  begin_recorded(PrimitiveKind::quads);
   for (unsigned char c : text) {
     if (is_line_control(c)) continue;
     int column, row;
@@ -105,17 +105,13 @@ void draw_string_line(int colour, float x, float y, const std::string& text, int
     const float bottom = static_cast<float>(static_cast<int>(y)) - 4;
     const float s0 = (set.origin_x + column * cw) / skin_size, s1 = s0 + cw / skin_size;
     const float t0 = (set.origin_y + row * ch) / skin_size, t1 = t0 + ch / skin_size;
-    glTexCoord2f(s0, t0);
-    glVertex2f(left, bottom);
-    glTexCoord2f(s0, t1);
-    glVertex2f(left, bottom + ch);
-    glTexCoord2f(s1, t1);
-    glVertex2f(left + cw, bottom + ch);
-    glTexCoord2f(s1, t0);
-    glVertex2f(left + cw, bottom);
+    add_vertex(left, bottom, s0, t0);
+    add_vertex(left, bottom + ch, s0, t1);
+    add_vertex(left + cw, bottom + ch, s1, t1);
+    add_vertex(left + cw, bottom, s1, t0);
     x += charset == charset_proportional ? font_widths[c] : set.fixed_advance;
   }
-  glEnd();
+  end_recorded();
 }
 
 std::vector<std::string> wrap_lines(const std::string& text, float wrap_width, int charset) {

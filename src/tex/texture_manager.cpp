@@ -180,6 +180,7 @@ int upload(int reference, int flags, const PixelFormat& pf, const PreparedPixels
   if (!p.data) return 0;
 
   TextureEntry& e = m.table[reference];
+  ++m.uploads;
   const bool same_storage = e.counted && e.texture_width == p.texture_width &&
                             e.texture_height == p.texture_height && e.gl_format == int(pf.format) &&
                             e.flags == flags;
@@ -317,16 +318,14 @@ void tex_invalidate_bind_cache() {
   m.active_unit = -1;
 }
 
-namespace {
-GLint env_mode_for(int mode) {
-  switch (mode) {
+int tex_gl_env_mode(int env_mode) {
+  switch (env_mode) {
     case 1: return GL_REPLACE;
     case 2: return GL_ADD;
     case 3: return GL_DECAL;
     default: return GL_MODULATE;
   }
 }
-}  // namespace
 
 void bind_tex(int reference, int texture_unit, int env_mode) {
   TextureManager& m = tman();
@@ -353,7 +352,7 @@ void bind_tex(int reference, int texture_unit, int env_mode) {
     ++m.gl_binds;
   }
   if (!cached || m.bound_env[texture_unit] != env_mode)
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env_mode_for(env_mode));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, tex_gl_env_mode(env_mode));
   if (texture_unit >= 0 && texture_unit < tex_bind_cache_units) {
     m.bound_name[texture_unit] = gl_name;
     m.bound_env[texture_unit] = env_mode;

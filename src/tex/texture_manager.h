@@ -77,6 +77,7 @@ struct TextureManager {
   int active_unit = 0;
   bool bind_cache_enabled = true;  // off only to measure what the cache saves
   long gl_binds = 0;               // glBindTexture calls sent, for measurements
+  long uploads = 0;  // textures uploaded so far: a frame drawn before may show old pixels
 
   // Raised where a texture of that kind could not be loaded; the frame loop tells the user once
   // and clears the flag. Nothing in this program loads such textures.
@@ -104,6 +105,10 @@ void bind_tex(int reference, int texture_unit, int env_mode);
 
 // Makes `unit` the active texture unit, through the same cache bind_tex uses.
 void tex_active_unit(int unit);
+
+// The GL texture environment mode of a bind_tex environment mode (0 modulate, 1 replace, 2 add,
+// 3 decal).
+int tex_gl_env_mode(int env_mode);
 
 // Forgets what the bind cache believes is bound (after GL state was changed behind its back).
 void tex_invalidate_bind_cache();

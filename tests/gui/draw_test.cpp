@@ -1,6 +1,6 @@
 // The drawing layer on a real context: where primitives land on the read-back frame, culling,
 // scissoring, the layout origin, the colour rule and the GL state cache; the built-in pictures as
-// textures and the full-screen background. The layout origin's arithmetic and palette sampling
+// textures and the full-screen background; frames drawn only where they changed. The layout origin's arithmetic and palette sampling
 // need no display: draw_layout_test.cpp.
 #include "gui/draw.h"
 
@@ -183,6 +183,74 @@ TEST_F(DrawFrame, BuiltinImagesBecomeTexturesAndTheBackgroundFillsOnlyItsPicture
       }
     EXPECT_EQ(below, b.black_below_570) << b.t_top;
     EXPECT_EQ(above, b.black_above_580) << b.t_top;
+  }
+}
+
+// A run of frames drawn only where they changed gives the same pixels, frame by frame, as the
+// same run drawn whole: primitives move, change colour, appear and disappear, one is scissored,
+// and one frame does not begin by covering the window (it is drawn whole, over the last one).
+TEST_F(DrawFrame, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
+  make_builtin_images();
+  const int colours[] = {col_pen_line, col_tab_front, col_menu_rect, col_metal_text, col_list_text,
+                         col_menu_hilite, col_background};
+  for (int i = 0; i < 7; ++i) set_colour(colours[i], 0.1f * float(i), 1 - 0.1f * float(i), 0.5f);
+  enum Redraw { whole, part, nothing };
+  struct Step {
+    const char* label;
+    float block_x;
+    int block_colour;
+    bool extra, cover, scissored;
+    Redraw redraw;
+  } steps[] = {
+      {"first frame", 100, col_pen_line, false, true, false, whole},
+      {"the same again", 100, col_pen_line, false, true, false, nothing},
+      {"block moved", 300, col_pen_line, false, true, false, part},
+      {"block recoloured", 300, col_tab_front, false, true, false, part},
+      {"panel added", 300, col_tab_front, true, true, false, part},
+      {"panel removed", 300, col_tab_front, false, true, false, part},
+      {"scissored block", 300, col_tab_front, false, true, true, part},
+      {"not covering: over the last frame", 310, col_tab_front, false, false, false, whole},
+      {"covering after that", 500, col_tab_front, false, true, false, whole},
+      {"the same again after", 500, col_tab_front, false, true, false, nothing},
+  };
+  const auto draw = [](const Step& s) {
+    if (s.cover)
+      draw_tex_rect(t_installer_back, 49, 1.0f, 0, 0, 1024, 768, 0, 0, 1, 0.75f, blend_none);
+    fill_rect(col_menu_rect, 0.5f, 50, 50, 900, 100);
+    fill_rect(s.block_colour, 1.0f, s.block_x, 80, 40, 40);
+    frame_rect(col_metal_text, 1.0f, 40, 40, 920, 120);
+    draw_line(col_list_text, 0.8f, 0, 700, 1023, 700);
+    if (s.extra) fill_rect(col_menu_hilite, 0.7f, 600, 600, 100, 50);
+    if (s.scissored) {
+      set_scissor(320, 90, 10, 10);
+      fill_rect(col_background, 1.0f, 300, 80, 40, 40);
+      clear_scissor();
+    }
+  };
+  const auto run = [&](bool changes_only, std::vector<Redraw>* redraws) {
+    std::vector<Frame> frames;
+    draw_recorder().changes_only = changes_only;
+    clear_to_black();
+    for (const Step& s : steps) {
+      draw(s);
+      end_frame();
+      frames.push_back(read_frame());
+      const DrawRecorder& r = draw_recorder();
+      if (redraws)
+        redraws->push_back(r.boxes_redrawn == 0                    ? nothing
+                           : r.pixels_redrawn == 1024L * 768 ? whole
+                                                                   : part);
+    }
+    draw_recorder().changes_only = true;
+    return frames;
+  };
+  ASSERT_NE(window_state().copy_sub_buffer, nullptr) << "Xvfb's GLX copies sub-buffers";
+  std::vector<Redraw> redraws;
+  const std::vector<Frame> in_part = run(true, &redraws);
+  const std::vector<Frame> in_whole = run(false, nullptr);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_TRUE(in_part[i].pixels == in_whole[i].pixels) << steps[i].label;
+    EXPECT_EQ(redraws[i], steps[i].redraw) << steps[i].label;
   }
 }
 

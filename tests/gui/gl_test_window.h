@@ -71,13 +71,18 @@ struct Frame {
   }
 };
 
+// Clears the back buffer after drawing what was recorded before; the next frame is drawn whole.
 inline void clear_to_black() {
+  draw_pending_primitives();
+  set_back_buffer_kept(false);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The back buffer with everything recorded so far drawn.
 inline Frame read_frame() {
+  draw_pending_primitives();
   glFinish();
   Frame f;
   f.width = window_state().window_width;

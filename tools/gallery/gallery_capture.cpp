@@ -16,6 +16,7 @@
 std::vector<std::uint8_t> read_back_buffer() {
   const WindowState& w = window_state();
   std::vector<std::uint8_t> pixels(std::size_t(w.window_width) * w.window_height * 4);
+  draw_pending_primitives();
   glFinish();
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w.window_width, w.window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -131,6 +131,15 @@ int fail_creation(WindowState& w) {
 
 int create_window_checked(WindowState& w);
 
+// glXCopySubBufferMESA when the server's GLX offers it: showing a frame by copying the back buffer
+// keeps the back buffer's contents, which a swap leaves undefined.
+CopySubBufferProc find_copy_sub_buffer(const WindowState& w) {
+  const char* extensions = glXQueryExtensionsString(w.display, w.visual->screen);
+  if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+  return reinterpret_cast<CopySubBufferProc>(
+      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
+
 }  // namespace
 
 bool apply_window_size(WindowSizeCase which) {
@@ -245,6 +254,7 @@ int create_window_checked(WindowState& w) {
 
   if (!glXMakeCurrent(w.display, w.window, w.context) || trapped_x_errors) return fail_creation(w);
   set_gl_defaults(w);
+  w.copy_sub_buffer = find_copy_sub_buffer(w);
   return 1;
 }
 
@@ -318,6 +328,17 @@ bool read_window_pixels(std::vector<std::uint8_t>& rgba) {
   return true;
 }
 
+bool show_back_buffer() {
+  const WindowState& w = window_state();
+  if (!w.display || !w.window) return false;
+  if (w.copy_sub_buffer) {
+    w.copy_sub_buffer(w.display, w.window, 0, 0, w.window_width, w.window_height);
+    return true;
+  }
+  glXSwapBuffers(w.display, w.window);
+  return false;
+}
+
 void destroy_window() {
   WindowState& w = window_state();
   if (!w.display) return;
@@ -325,6 +346,7 @@ void destroy_window() {
     glXMakeCurrent(w.display, None, nullptr);
     glXDestroyContext(w.display, w.context);
     w.context = nullptr;
+    w.copy_sub_buffer = nullptr;
   }
   if (w.window) {
     XDestroyWindow(w.display, w.window);

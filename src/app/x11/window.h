@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+using CopySubBufferProc = void (*)(Display*, GLXDrawable, int x, int y, int width, int height);
+
 struct WindowState {
   Display* display = nullptr;     // opened once from DISPLAY; never closed
   XVisualInfo* visual = nullptr;  // the visual chosen for the window
@@ -23,6 +25,7 @@ struct WindowState {
   int small_screen = 0;        // the screen was smaller than 1024 x 768 at start-up
   bool screen_recorded = false;
   Cursor blank_cursor = 0;
+  CopySubBufferProc copy_sub_buffer = nullptr;  // glXCopySubBufferMESA, when the GLX has it
 };
 
 WindowState& window_state();
@@ -46,6 +49,10 @@ Cursor make_blank_cursor(Display* display, Window window);
 // glDrawPixels takes). False, with `rgba` emptied, when they cannot be read: no window, a window
 // not viewable, or a server error.
 bool read_window_pixels(std::vector<std::uint8_t>& rgba);
+
+// Shows the back buffer in the window. Copies it when the GLX can (true: the back buffer keeps its
+// contents), else swaps the buffers (false: the back buffer's contents are undefined afterwards).
+bool show_back_buffer();
 
 // Destroys the context and the window (the colormap and the display are left to process exit).
 void destroy_window();
