@@ -1,7 +1,8 @@
 // Cost of a frame of 50 widgets (push buttons, check boxes, radio buttons, sliders, pop-up lists,
 // panels and progress bars over the background picture) against the empty frame (the background
-// alone), both ending in the buffer swap. The empty frame is the baseline measured in the same
-// run; the ratio and the cost per widget show what the widgets add. Under Xvfb/llvmpipe:
+// alone), both drawn whole (every frame here repeats the last, which would otherwise not be drawn
+// again at all) and shown. The empty frame is the baseline measured in the same run; the ratio
+// and the cost per widget show what the widgets add. Under Xvfb/llvmpipe:
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bench_gui_widgets [frames]
 #include <GL/gl.h>
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_gui_widgets: no window (is DISPLAY set?)\n");
     return 1;
   }
+  draw_recorder().changes_only = false;
   set_top_window(0);
   input().mouse_x = input().mouse_y = -100;  // over nothing
 
