@@ -20,14 +20,7 @@ megabytes=${3:-1000}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target velmora-update velmora-publish -j2 >/dev/null
 
-work=$(mktemp -d /tmp/velmora-dryrun-bench-XXXXXX)
-chmod 755 "$work"
-nginx_pid=
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_loopback_work velmora-dryrun-bench
 
 release="Velmora 9.00 Dry-Run Bench"
 dest="$work/dest/Velmora 9"

@@ -25,14 +25,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target velmora-update velmora-publish bench_gui_install -j"$(nproc)" >/dev/null
 
-work=$(mktemp -d /tmp/velmora-bench-XXXXXX)
-chmod 755 "$work"
-nginx_pid=
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_loopback_work velmora-bench
 
 publish_bench_release "$work" "$files" "$megabytes"
 start_loopback_nginx "$work/nginx" "$work/www" 2 256 || exit 1

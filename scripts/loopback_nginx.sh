@@ -2,7 +2,8 @@
 # free loopback port, serving one folder for every host name. After
 #   start_loopback_nginx NGINX_FOLDER WEB_ROOT WORKERS CONNECTIONS [ACCESS_LOG]
 # succeeds, $port is the port and $nginx_pid the server's process (stop it with kill -QUIT).
-# ACCESS_LOG is "off" unless a file is named.
+# ACCESS_LOG is "off" unless a file is named. make_loopback_work (below) makes a scratch folder
+# that goes away with the server when the script exits.
 start_loopback_nginx() {
   local dir=$1 web_root=$2 workers=$3 connections=$4 access_log=${5:-off}
   mkdir -p "$dir"
@@ -42,4 +43,22 @@ CONF
   done
   echo "could not start nginx" >&2
   return 1
+}
+
+# make_loopback_work NAME: makes the scratch folder $work, /tmp/NAME-XXXXXX, readable by nginx's
+# workers; when the script exits, the nginx started into $nginx_pid is stopped and the folder
+# removed.
+make_loopback_work() {
+  work=$(mktemp -d "/tmp/$1-XXXXXX")
+  chmod 755 "$work"
+  nginx_pid=
+  trap remove_loopback_work EXIT
+}
+
+remove_loopback_work() {
+  if [ -n "$nginx_pid" ]; then
+    kill -QUIT "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
 }

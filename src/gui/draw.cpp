@@ -199,32 +199,30 @@ namespace {
 void untextured_state() { set_gl_state(1, 0, lighting_off, blend_alpha, depth_off, depth_write_off); }
 }  // namespace
 
-void fill_rect(int colour, float alpha, float x, float y, float w, float h) {
-  const DrawContext& d = draw_context();
+namespace {
+// An untextured rectangle's corners in window pixels, in the front-face winding, as `kind`.
+void untextured_rect(PrimitiveKind kind, int colour, float alpha, float x, float y, float w,
+                     float h) {
   untextured_state();
   apply_colour(colour, alpha);
-  x += d.ox;
-  y += d.oy;
-  begin_recorded(PrimitiveKind::quads);
+  begin_recorded(kind);
   add_vertex(x, y);
   add_vertex(x, y + h);
   add_vertex(x + w, y + h);
   add_vertex(x + w, y);
   end_recorded();
 }
+}  // namespace
 
+void fill_rect(int colour, float alpha, float x, float y, float w, float h) {
+  const DrawContext& d = draw_context();
+  untextured_rect(PrimitiveKind::quads, colour, alpha, x + d.ox, y + d.oy, w, h);
+}
+
+// The outline runs through pixel centres.
 void frame_rect(int colour, float alpha, float x, float y, float w, float h) {
   const DrawContext& d = draw_context();
-  untextured_state();
-  apply_colour(colour, alpha);
-  x += d.ox + 0.5f;
-  y += d.oy + 0.5f;
-  begin_recorded(PrimitiveKind::line_loop);
-  add_vertex(x, y);
-  add_vertex(x, y + h);
-  add_vertex(x + w, y + h);
-  add_vertex(x + w, y);
-  end_recorded();
+  untextured_rect(PrimitiveKind::line_loop, colour, alpha, x + d.ox + 0.5f, y + d.oy + 0.5f, w, h);
 }
 
 void draw_line(int colour, float alpha, float x1, float y1, float x2, float y2) {
