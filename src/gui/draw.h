@@ -1,7 +1,9 @@
-// The 2D drawing layer: the only code that talks to OpenGL for the user interface. Primitives
-// take layout coordinates (origin bottom left, y up) and colour numbers; the layout origin that
-// centres the current screen in the window is added to every position. A small cache of GL enable
-// state keeps the hundreds of primitives per frame from re-issuing enables. Main thread only.
+// The 2D drawing layer: with the frame record it keeps (gui/draw_record.h), the only code that
+// talks to OpenGL for the user interface. Primitives take layout coordinates (origin bottom left,
+// y up) and colour numbers; the layout origin that centres the current screen in the window is
+// added to every position. They are recorded with the GL state chosen for them and drawn when the
+// frame ends, only where the frame changed when that can be done. A small cache of GL enable state
+// keeps the hundreds of primitives per frame from re-issuing enables. Main thread only.
 #pragma once
 
 #include <cstdint>

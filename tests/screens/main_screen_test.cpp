@@ -251,6 +251,35 @@ TEST_F(MainScreen, GlobeTurnsOnTheTenthSecondTickOnlyWhileInstalling) {
   EXPECT_NE(globe_frame(8), globe_frame(9)) << "the cells differ, so the comparison means something";
 }
 
+// Frames repeat the last one almost everywhere: an idle main screen is drawn again nowhere, and a
+// step of the progress bar and the globe only around what moved.
+TEST_F(MainScreen, RepeatedFramesAreDrawnAgainOnlyWhereTheyChange) {
+  session().server_count = 1;
+  test_support::enter_phase(phase_planned);
+  const auto frame = [] {
+    draw_screen_background();
+    draw_screen_overview();
+    screen_buttons();
+    draw_screen_bottom();
+    end_frame();
+    return draw_recorder();
+  };
+  constexpr long window_pixels = 1024L * 768;
+  set_back_buffer_kept(false);
+  EXPECT_EQ(frame().pixels_redrawn, window_pixels) << "the first frame is drawn whole";
+  EXPECT_EQ(frame().boxes_redrawn, 0) << "an idle frame that repeats the last";
+
+  test_support::enter_run_state(run_installing);
+  session().shown_fraction = 0.30f;
+  session().spinner_frame = 8;
+  frame();
+  session().shown_fraction = 0.31f;
+  session().spinner_frame = 9;
+  const DrawRecorder& step = frame();
+  EXPECT_GE(step.boxes_redrawn, 2) << "the bar and the globe, apart";
+  EXPECT_LT(step.pixels_redrawn, window_pixels / 20);
+}
+
 TEST_F(MainScreen, DisabledInstallIsRedWithoutHoverAndIgnoresClicks) {
   const ScreenRect& r = install_button_rect;
   auto reference = [&r](bool hover, int tint) {
