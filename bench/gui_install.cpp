@@ -55,7 +55,7 @@ double cpu_seconds() {
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// What the driver waits for or does next; it moves on at the end of a swapped frame.
+// What the driver waits for or does next; it moves on at the end of a shown frame.
 enum class Step {
   wait_for_plan,   // start-up, server list, manifest and scan
   idle,            // the planned main screen left alone, its CPU measured
@@ -73,22 +73,23 @@ struct Driver {
   Clock::time_point idle_start;
   double idle_cpu_start = 0, idle_cpu_per_second = 0, idle_frames_per_second = 0;
   long idle_frames = 0;
-  Clock::time_point last_swap;
-  bool swapped_before = false;
+  Clock::time_point last_shown;
+  bool shown_before = false;
   std::vector<double> install_frames_ms;
   Clock::time_point install_start, install_end;
   double install_cpu_start = 0, install_cpu = 0;
   Clock::time_point planned_at;
-  // Start-up milestones: the first swapped frame, and the frame that first saw the manifest.
+  // Start-up milestones: the first shown frame, and the frame that first saw the manifest.
   Clock::time_point first_frame, manifest_ready;
   bool in_frame_loop = false;
   // Where an install frame's time goes: before the main screen's routine (the wait for input
-  // and the events), the routine (drawing and the executor's slice), and the buffer swap.
-  Clock::time_point frame_start, routine_start, swap_start;
-  double wait_ms = 0, routine_ms = 0, swap_ms = 0;
+  // and the events), the routine (recording the drawing and the executor's slice), and showing
+  // the frame (where the software GL draws what changed).
+  Clock::time_point frame_start, routine_start, show_start;
+  double wait_ms = 0, routine_ms = 0, show_ms = 0;
   double routine_ms_now = 0;  // this frame's routine
   // The longest install frame's parts, as above.
-  double longest_ms = 0, longest_wait_ms = 0, longest_routine_ms = 0, longest_swap_ms = 0;
+  double longest_ms = 0, longest_wait_ms = 0, longest_routine_ms = 0, longest_show_ms = 0;
 };
 
 Driver& driver() {
@@ -115,21 +116,21 @@ void stop(const char* why) {
   std::_Exit(1);
 }
 
-// Runs after every buffer swap: times the frames and clicks through the install.
-void after_swap(const char* label) {
+// Runs before and after every frame is shown: times the frames and clicks through the install.
+void around_showing(const char* label) {
   Driver& d = driver();
   const Clock::time_point now = Clock::now();
-  if (std::string_view(label) == "sb1") d.swap_start = now;
+  if (std::string_view(label) == "sb1") d.show_start = now;
   if (std::string_view(label) != "sb2") return;
-  if (!d.swapped_before) d.first_frame = now;
+  if (!d.shown_before) d.first_frame = now;
   if (d.in_frame_loop && d.manifest_ready == Clock::time_point{} &&
       session().phase != phase_fetching)
     d.manifest_ready = now;
-  const double frame_ms = d.swapped_before
-                              ? std::chrono::duration<double, std::milli>(now - d.last_swap).count()
+  const double frame_ms = d.shown_before
+                              ? std::chrono::duration<double, std::milli>(now - d.last_shown).count()
                               : 0;
-  d.swapped_before = true;
-  d.last_swap = now;
+  d.shown_before = true;
+  d.last_shown = now;
   if (seconds_since(d.start) > give_up_seconds) stop("the install did not end in time");
   const InstallerSession& s = session();
   const int top = frame_state().top_window;
@@ -180,14 +181,14 @@ void after_swap(const char* label) {
       d.install_frames_ms.push_back(frame_ms);
       const double wait_ms =
           std::chrono::duration<double, std::milli>(d.routine_start - d.frame_start).count();
-      const double swap_ms = std::chrono::duration<double, std::milli>(now - d.swap_start).count();
+      const double show_ms = std::chrono::duration<double, std::milli>(now - d.show_start).count();
       d.wait_ms += wait_ms;
-      d.swap_ms += swap_ms;
+      d.show_ms += show_ms;
       if (frame_ms > d.longest_ms) {
         d.longest_ms = frame_ms;
         d.longest_wait_ms = wait_ms;
         d.longest_routine_ms = d.routine_ms_now;
-        d.longest_swap_ms = swap_ms;
+        d.longest_show_ms = show_ms;
       }
       if (s.run_state != run_installing) {
         if (installer().outcome != RunOutcome::completed) stop("the run did not complete");
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
   });
   const char* no_wake = std::getenv("VELMORA_BENCH_NO_WAKE");
   if (!no_wake || std::string_view(no_wake) != "1") set_wait_sources(download_wait_sources);
-  draw_context().frame_mark = after_swap;
+  draw_context().frame_mark = around_showing;
   d.in_frame_loop = true;
   while (!shell().quit_requested) {
     d.frame_start = Clock::now();
@@ -270,9 +271,9 @@ int main(int argc, char** argv) {
   std::printf("bench frame_wait_ms_mean %.1f\n", d.wait_ms / n);
   std::printf("bench longest_frame_wait_ms %.1f\n", d.longest_wait_ms);
   std::printf("bench longest_frame_routine_ms %.1f\n", d.longest_routine_ms);
-  std::printf("bench longest_frame_swap_ms %.1f\n", d.longest_swap_ms);
+  std::printf("bench longest_frame_show_ms %.1f\n", d.longest_show_ms);
   std::printf("bench frame_routine_ms_mean %.1f\n", d.routine_ms / n);
-  std::printf("bench frame_swap_ms_mean %.1f\n", d.swap_ms / n);
+  std::printf("bench frame_show_ms_mean %.1f\n", d.show_ms / n);
   std::fflush(stdout);
   app_shutdown(1);
   return 0;

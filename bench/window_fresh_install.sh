@@ -92,13 +92,13 @@ report() {
   printf 'frame ms min / mean / median / p90 / p99: %s / %s / %s / %s / %s\n' \
     "$(value "$name" frame_ms_min)" "$(value "$name" frame_ms_mean)" "$(value "$name" frame_ms_median)" \
     "$(value "$name" frame_ms_p90)" "$(value "$name" frame_ms_p99)"
-  printf 'frame ms in wait, routine, swap:      %s, %s, %s (means)\n' \
+  printf 'frame ms in wait, routine, showing:   %s, %s, %s (means)\n' \
     "$(value "$name" frame_wait_ms_mean)" "$(value "$name" frame_routine_ms_mean)" \
-    "$(value "$name" frame_swap_ms_mean)"
+    "$(value "$name" frame_show_ms_mean)"
   printf 'longest frame:                        %8s ms (goal <= 50), %s frames over 50 ms\n' \
     "$(value "$name" frame_ms_max)" "$(value "$name" frames_over_50ms)"
-  printf 'longest frame in wait, routine, swap: %s, %s, %s\n' "$(value "$name" longest_frame_wait_ms)" \
-    "$(value "$name" longest_frame_routine_ms)" "$(value "$name" longest_frame_swap_ms)"
+  printf 'longest frame in wait, routine, showing: %s, %s, %s\n' "$(value "$name" longest_frame_wait_ms)" \
+    "$(value "$name" longest_frame_routine_ms)" "$(value "$name" longest_frame_show_ms)"
   printf 'idle main screen:                     %8s CPU s/s, %s frames/s\n' \
     "$(value "$name" idle_cpu_per_second)" "$(value "$name" idle_frames_per_second)"
 }
