@@ -197,9 +197,7 @@ void end_recorded() { end_primitive(window_box()); }
 
 namespace {
 void untextured_state() { set_gl_state(1, 0, lighting_off, blend_alpha, depth_off, depth_write_off); }
-}  // namespace
 
-namespace {
 // An untextured rectangle's corners in window pixels, in the front-face winding, as `kind`.
 void untextured_rect(PrimitiveKind kind, int colour, float alpha, float x, float y, float w,
                      float h) {

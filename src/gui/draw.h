@@ -46,6 +46,7 @@ struct DrawContext {
   float colour[4] = {1, 1, 1, 1};
   bool scissor_on = false;
   PixelBox scissor;
+  DrawRecorder record;  // the frame being recorded and the one shown
   // Called by end_frame with "sb1" before and "sb2" after the frame is shown (the frame timer).
   void (*frame_mark)(const char* label) = nullptr;
 };

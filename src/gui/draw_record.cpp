@@ -28,10 +28,7 @@ PixelBox bounding(const PixelBox& a, const PixelBox& b) {
 }
 
 // [SECTION] records -------------------------------------------------------------------------------
-DrawRecorder& draw_recorder() {
-  static DrawRecorder recorder;
-  return recorder;
-}
+DrawRecorder& draw_recorder() { return draw_context().record; }
 
 namespace {
 
@@ -67,7 +64,6 @@ void begin_primitive(PrimitiveKind kind, const PrimitiveState& state) {
   p.state = state;
   p.first = static_cast<std::uint32_t>(r.pending.vertices.size());
   r.pending.primitives.push_back(p);
-  r.open = true;
 }
 
 void add_vertex(float x, float y, float s, float t) {
@@ -76,12 +72,12 @@ void add_vertex(float x, float y, float s, float t) {
 
 void end_primitive(const PixelBox& window) {
   DrawRecorder& r = draw_recorder();
-  r.open = false;
   Primitive& p = r.pending.primitives.back();
   p.count = static_cast<std::uint32_t>(r.pending.vertices.size()) - p.first;
-  p.box = clip_to_state(vertex_box(&r.pending.vertices[p.first], p.count), p.state, window);
+  if (p.count > 0)
+    p.box = clip_to_state(vertex_box(&r.pending.vertices[p.first], p.count), p.state, window);
   // What can touch no pixel is left out, in every frame alike.
-  if (p.count == 0 || p.box.empty()) {
+  if (p.box.empty()) {
     r.pending.vertices.resize(p.first);
     r.pending.primitives.pop_back();
   }
@@ -92,7 +88,6 @@ void record_picture(const std::uint8_t* rgba, const PrimitiveState& state, const
   p.kind = PrimitiveKind::picture;
   p.state = state;
   p.picture = rgba;
-  p.first = static_cast<std::uint32_t>(draw_recorder().pending.vertices.size());
   p.box = clip_to_state(window, state, window);
   if (!p.box.empty()) draw_recorder().pending.primitives.push_back(p);
 }
@@ -300,7 +295,6 @@ void draw_record(const FrameRecord& record, const std::vector<PixelBox>* boxes,
   // The layer's caches no longer know what is enabled and bound.
   invalidate_gl_state_cache();
   tex_invalidate_bind_cache();
-  draw_context().scissor_on = false;
 }
 
 }  // namespace

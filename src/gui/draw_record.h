@@ -76,13 +76,13 @@ struct DrawRecorder {
   // The back buffer holds exactly `shown` drawn over nothing else: only then can the next frame
   // be drawn where it changed only.
   bool shown_valid = false;
-  bool open = false;  // a primitive is being recorded
   bool changes_only = true;  // off only to measure or compare with whole frames
   // Measurements of the last drawn frame.
   long pixels_redrawn = 0;  // area of the boxes drawn again (the window's area when drawn whole)
   int boxes_redrawn = 0;    // 0 when nothing changed; 1 when drawn whole
 };
 
+// The drawing context's recorder (gui/draw.h).
 DrawRecorder& draw_recorder();
 
 // Starts a primitive of `kind` drawn with `state`; vertices follow, then end_primitive. `window`
