@@ -87,6 +87,7 @@ struct Driver {
   // the frame (where the software GL draws what changed).
   Clock::time_point frame_start, routine_start, show_start;
   double wait_ms = 0, routine_ms = 0, show_ms = 0;
+  double redrawn_pixels = 0;  // drawn again, over the install's frames
   double routine_ms_now = 0;  // this frame's routine
   // The longest install frame's parts, as above.
   double longest_ms = 0, longest_wait_ms = 0, longest_routine_ms = 0, longest_show_ms = 0;
@@ -184,6 +185,7 @@ void around_showing(const char* label) {
       const double show_ms = std::chrono::duration<double, std::milli>(now - d.show_start).count();
       d.wait_ms += wait_ms;
       d.show_ms += show_ms;
+      d.redrawn_pixels += draw_recorder().pixels_redrawn;
       if (frame_ms > d.longest_ms) {
         d.longest_ms = frame_ms;
         d.longest_wait_ms = wait_ms;
@@ -274,6 +276,7 @@ int main(int argc, char** argv) {
   std::printf("bench longest_frame_show_ms %.1f\n", d.longest_show_ms);
   std::printf("bench frame_routine_ms_mean %.1f\n", d.routine_ms / n);
   std::printf("bench frame_show_ms_mean %.1f\n", d.show_ms / n);
+  std::printf("bench frame_redrawn_pixels_mean %.0f\n", d.redrawn_pixels / n);
   std::fflush(stdout);
   app_shutdown(1);
   return 0;

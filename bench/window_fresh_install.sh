@@ -95,6 +95,7 @@ report() {
   printf 'frame ms in wait, routine, showing:   %s, %s, %s (means)\n' \
     "$(value "$name" frame_wait_ms_mean)" "$(value "$name" frame_routine_ms_mean)" \
     "$(value "$name" frame_show_ms_mean)"
+  printf 'pixels drawn again per frame:         %8s of %s\n' "$(value "$name" frame_redrawn_pixels_mean)" $((1024 * 768))
   printf 'longest frame:                        %8s ms (goal <= 50), %s frames over 50 ms\n' \
     "$(value "$name" frame_ms_max)" "$(value "$name" frames_over_50ms)"
   printf 'longest frame in wait, routine, showing: %s, %s, %s\n' "$(value "$name" longest_frame_wait_ms)" \
