@@ -287,12 +287,14 @@ void setup_2d() {
   glLoadIdentity();
 }
 
-void draw_window_picture(const std::vector<std::uint8_t>& rgba) {
+std::uint64_t new_picture_id() { return ++draw_context().pictures_named; }
+
+void draw_window_picture(const std::vector<std::uint8_t>& rgba, std::uint64_t picture_id) {
   const WindowState& w = window_state();
   if (rgba.empty() || rgba.size() != std::size_t(w.window_width) * w.window_height * 4) return;
   set_gl_state(1, 0, lighting_off, blend_none, depth_off, depth_write_off);
   clear_scissor();
-  record_picture(rgba.data(), PrimitiveState{}, window_box());
+  record_picture(rgba.data(), picture_id, PrimitiveState{}, window_box());
 }
 
 void draw_pending_primitives() { draw_pending_now(window_box()); }

@@ -47,6 +47,7 @@ struct DrawContext {
   bool scissor_on = false;
   PixelBox scissor;
   DrawRecorder record;  // the frame being recorded and the one shown
+  std::uint64_t pictures_named = 0;  // the last id new_picture_id gave
   // Called by end_frame with "sb1" before and "sb2" after the frame is shown (the frame timer).
   void (*frame_mark)(const char* label) = nullptr;
 };
@@ -102,5 +103,7 @@ void end_frame();
 void draw_pending_primitives();
 
 // Draws a picture of the whole window (RGBA rows from the bottom up, as read_window_pixels gives
-// them) over it, without blending or texture.
-void draw_window_picture(const std::vector<std::uint8_t>& rgba);
+// them) over it, without blending or texture. A picture drawn frame after frame unchanged gets an
+// id from new_picture_id, so that only what is drawn over it is drawn again; 0 is a one-off.
+void draw_window_picture(const std::vector<std::uint8_t>& rgba, std::uint64_t picture_id = 0);
+std::uint64_t new_picture_id();

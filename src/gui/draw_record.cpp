@@ -83,11 +83,13 @@ void end_primitive(const PixelBox& window) {
   }
 }
 
-void record_picture(const std::uint8_t* rgba, const PrimitiveState& state, const PixelBox& window) {
+void record_picture(const std::uint8_t* rgba, std::uint64_t picture_id, const PrimitiveState& state,
+                    const PixelBox& window) {
   Primitive p;
   p.kind = PrimitiveKind::picture;
   p.state = state;
   p.picture = rgba;
+  p.picture_id = picture_id;
   p.box = clip_to_state(window, state, window);
   if (!p.box.empty()) draw_recorder().pending.primitives.push_back(p);
 }
@@ -106,8 +108,9 @@ bool same_state(const PrimitiveState& a, const PrimitiveState& b) {
 
 bool same_primitive(const FrameRecord& a, const Primitive& p, const FrameRecord& b,
                     const Primitive& q) {
-  if (p.kind != q.kind || p.kind == PrimitiveKind::picture || p.count != q.count) return false;
-  if (!same_state(p.state, q.state)) return false;
+  if (p.kind != q.kind || p.count != q.count || !same_state(p.state, q.state)) return false;
+  if (p.kind == PrimitiveKind::picture)
+    return p.picture_id != 0 && p.picture_id == q.picture_id && p.picture == q.picture;
   return std::memcmp(&a.vertices[p.first], &b.vertices[q.first], p.count * sizeof(DrawVertex)) == 0;
 }
 

@@ -56,6 +56,7 @@ struct Primitive {
   PrimitiveState state;
   std::uint32_t first = 0, count = 0;     // its vertices in the record's pool
   const std::uint8_t* picture = nullptr;  // the picture's rows, bottom first
+  std::uint64_t picture_id = 0;           // the same id, the same pixels; 0 for a one-off
   PixelBox box;                           // the pixels it can touch
 };
 
@@ -90,12 +91,15 @@ DrawRecorder& draw_recorder();
 void begin_primitive(PrimitiveKind kind, const PrimitiveState& state);
 void add_vertex(float x, float y, float s = 0, float t = 0);
 void end_primitive(const PixelBox& window);
-// A whole-window picture; `rgba` must stay unchanged until the frame has been drawn.
-void record_picture(const std::uint8_t* rgba, const PrimitiveState& state, const PixelBox& window);
+// A whole-window picture; `rgba` must stay unchanged until the frame has been drawn. Drawn again
+// with the same nonzero `picture_id` it counts as unchanged.
+void record_picture(const std::uint8_t* rgba, std::uint64_t picture_id, const PrimitiveState& state,
+                    const PixelBox& window);
 
 // [SECTION] changes -------------------------------------------------------------------------------
 // The boxes of the window where `after` would draw other pixels than `before` did, merged into at
-// most `max_boxes`. Empty when the records draw the same. A picture is never taken as unchanged.
+// most `max_boxes`. Empty when the records draw the same. A picture is unchanged only when the same
+// one is drawn again under the same nonzero id.
 std::vector<PixelBox> changed_boxes(const FrameRecord& before, const FrameRecord& after,
                                     int max_boxes = 6);
 

@@ -35,9 +35,12 @@ void keep_backdrop() {
   FrameState& f = frame_state();
   // A dialog after another in the same main-screen frame (the question after the terms) goes
   // over the same picture: the window still shows the first dialog.
-  if (f.backdrop.empty()) read_window_pixels(f.backdrop);
+  if (f.backdrop.empty()) {
+    read_window_pixels(f.backdrop);
+    f.backdrop_id = new_picture_id();
+  }
   f.backdrop_window = f.top_window;
-  draw_window_picture(f.backdrop);
+  draw_window_picture(f.backdrop, f.backdrop_id);
 }
 
 void set_frame_routine(std::function<void()> routine) {
@@ -307,7 +310,7 @@ void run_frame() {
   draw_popup();
   end_frame();
   if (f.top_window == f.backdrop_window) {
-    draw_window_picture(f.backdrop);
+    draw_window_picture(f.backdrop, f.backdrop_id);
   } else if (f.top_window == top_window_main && f.backdrop_window != top_window_none) {
     // A whole main-screen frame is shown: the next dialog keeps that.
     f.backdrop = {};

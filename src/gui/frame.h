@@ -38,6 +38,7 @@ struct FrameState {
   // What was shown when a dialog opened over the main screen, drawn at the start of each of the
   // dialog's frames; empty when none is kept. Kept until the main screen's next whole frame.
   std::vector<std::uint8_t> backdrop;
+  std::uint64_t backdrop_id = 0;  // its picture id (gui/draw.h)
   int backdrop_window = top_window_none;  // the dialog it is kept for
   std::string title;          // drawn by the screen background
   bool window_set_up = false;  // a top window has been selected at least once

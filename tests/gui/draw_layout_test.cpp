@@ -112,19 +112,35 @@ TEST(DrawChanges, BoxesCoverWhatDiffersAndNothingWhenNothingDoes) {
   }
 }
 
-TEST(DrawChanges, PicturesAlwaysCountAsChanged) {
-  const std::vector<std::uint8_t> picture(1024 * 768 * 4, 0);
-  FrameRecord frames[2];
-  for (FrameRecord& frame : frames) {
+TEST(DrawChanges, APictureIsUnchangedOnlyWhenTheSameOneComesBackUnderItsId) {
+  const std::vector<std::uint8_t> picture(1024 * 768 * 4, 0), other(1024 * 768 * 4, 0);
+  const auto frame = [](const std::uint8_t* rgba, std::uint64_t id) {
     draw_recorder().pending.clear();
-    record_picture(picture.data(), PrimitiveState{}, whole_window);
-    frame = draw_recorder().pending;
+    record_picture(rgba, id, PrimitiveState{}, whole_window);
+    FrameRecord record = draw_recorder().pending;
+    draw_recorder().pending.clear();
+    return record;
+  };
+  struct Case {
+    const char* label;
+    const std::uint8_t *before, *after;
+    std::uint64_t before_id, after_id;
+    bool changed;
+  } cases[] = {
+      {"one-off pictures", picture.data(), picture.data(), 0, 0, true},
+      {"the same picture under its id", picture.data(), picture.data(), 7, 7, false},
+      {"a new id for the same rows", picture.data(), picture.data(), 7, 8, true},
+      {"other rows under the same id", picture.data(), other.data(), 7, 7, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PixelBox> boxes =
+        changed_boxes(frame(c.before, c.before_id), frame(c.after, c.after_id));
+    EXPECT_EQ(boxes.size(), c.changed ? 1u : 0u) << c.label;
+    if (c.changed && !boxes.empty()) {
+      EXPECT_EQ(boxes[0].area(), whole_window.area()) << c.label;
+    }
   }
-  draw_recorder().pending.clear();
-  const std::vector<PixelBox> boxes = changed_boxes(frames[0], frames[1]);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].area(), whole_window.area());
-  EXPECT_TRUE(covers_window_first(frames[0], whole_window));
+  EXPECT_TRUE(covers_window_first(frame(picture.data(), 0), whole_window));
 }
 
 TEST(DrawChanges, OnlyAnOpaqueFirstQuadOverTheWholeWindowCoversIt) {

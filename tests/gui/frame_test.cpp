@@ -97,6 +97,8 @@ TEST_F(FrameTest, ADialogOpenedMidFrameStartsEveryFrameFromTheLastWholeFrame) {
   EXPECT_EQ(outside[2], 153);
   const std::uint8_t* shadowed = last_swapped.at(120, 120);
   EXPECT_NEAR(shadowed[2], 153 / 2, 1) << "the shadow darkens once, not once per frame";
+  EXPECT_EQ(draw_recorder().boxes_redrawn, 0) << "a dialog frame that repeats the last over the "
+                                                 "same picture is not drawn again";
 
   // A second dialog in the same main-screen frame goes over the same picture, though the window
   // now shows the first one.
